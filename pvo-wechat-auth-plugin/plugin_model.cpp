@@ -1,0 +1,17 @@
+#include "plugin_model.h"
+
+#include "constants.h"
+
+#include <unistd.h>
+
+PluginModel::PluginModel()
+    : uid(getuid())
+{
+}
+
+PluginModel::~PluginModel() = default;
+
+QString PluginModel::getZConfigAppId() const
+{
+    return appType == Lock ? QString(PvoConstants::LockAppId) : QString(PvoConstants::GreeterAppId);
+}

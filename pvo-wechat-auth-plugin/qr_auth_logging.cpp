@@ -1,0 +1,3 @@
+#include "qr_auth_logging.h"
+
+Q_LOGGING_CATEGORY(PVO_QR_ATUH, "org.orvane.kal.shell.qr-auth")

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "login_module_interface_v2.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <sys/types.h>
+
+class LoginWidget;
+
+namespace pvo {
+namespace module_v2 {
+
+class WechatAuthPlugin : public QObject, public LoginModuleInterfaceV2
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "com.orvane.kal.shell.Modules_v2.Login" FILE "plugin.json")
+    Q_INTERFACES(LoginModuleInterfaceV2)
+
+public:
+    explicit WechatAuthPlugin(QObject* parent = nullptr);
+    ~WechatAuthPlugin() override;
+
+    void init() override;
+    QString key() const override;
+    QWidget* content() override;
+    QString icon() const override;
+    void setAuthCallback(AuthCallbackFun callback) override;
+    void reset() override;
+    void setMessageCallback(MessageCallbackFun callback) override;
+    void setAppData(void* appData) override;
+    QString message(const QString& text) override;
+
+    void getPvoProperties();
+    QString getUserLocal(uid_t uid) const;
+    void installTranslator(const QString& locale);
+
+private:
+    void initUI();
+    void onAuthFinished(bool successful);
+
+    AuthCallbackFun m_authCallback = nullptr;
+    void* m_appData = nullptr;
+    MessageCallbackFun m_messageCallback = nullptr;
+    QPointer<LoginWidget> m_loginWidget;
+};
+
+} // namespace module_v2
+} // namespace pvo

@@ -1,0 +1,32 @@
+#include "test_environment.h"
+
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+namespace PvoTest {
+
+void prepareWebEngineEnvironment()
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Web engine views need a shared OpenGL context, set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+QString sourceDir()
+{
+    return QStringLiteral(PVO_SOURCE_DIR);
+}
+
+QString pluginPath()
+{
+    return QStringLiteral(PVO_PLUGIN_PATH);
+}
+
+QString buildTranslationsDir()
+{
+    return QStringLiteral(PVO_BUILD_TRANSLATIONS_DIR);
+}
+
+} // namespace PvoTest
