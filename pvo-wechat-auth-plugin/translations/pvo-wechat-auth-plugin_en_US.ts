@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>LoginWidget</name>
+    <message>
+        <source>Authentication Success</source>
+        <translation>Authentication Success</translation>
+    </message>
+    <message>
+        <source>Getting QR code now</source>
+        <translation>Getting QR code now</translation>
+    </message>
+    <message>
+        <source>Login with WeChat</source>
+        <translation>Login with WeChat</translation>
+    </message>
+    <message>
+        <source>Network Connection Failure</source>
+        <translation>Network Connection Failure</translation>
+    </message>
+    <message>
+        <source>Please check the network connection status, or use other ways to log in</source>
+        <translation>Please check the network connection status, or use other ways to log in</translation>
+    </message>
+    <message>
+        <source>Server access is abnormal, please refresh and try again</source>
+        <translation>Server access is abnormal, please refresh and try again</translation>
+    </message>
+    <message>
+        <source>Failed to get QR code, please refresh and try again</source>
+        <translation>Failed to get QR code, please refresh and try again</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to the local account</source>
+        <translation>YRA ID is not bound to the local account</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to WeChat</source>
+        <translation>YRA ID is not bound to WeChat</translation>
+    </message>
+    <message>
+        <source>Verification failed, WeChat does not match</source>
+        <translation>Verification failed, WeChat does not match</translation>
+    </message>
+    <message>
+        <source>Verification failed, please refresh and try again</source>
+        <translation>Verification failed, please refresh and try again</translation>
+    </message>
+</context>
+</TS>

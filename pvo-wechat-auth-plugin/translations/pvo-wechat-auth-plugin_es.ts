@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+<context>
+    <name>LoginWidget</name>
+    <message>
+        <source>Authentication Success</source>
+        <translation>Autenticación correcta</translation>
+    </message>
+    <message>
+        <source>Getting QR code now</source>
+        <translation>Obteniendo código QR</translation>
+    </message>
+    <message>
+        <source>Login with WeChat</source>
+        <translation>Iniciar sesión con WeChat</translation>
+    </message>
+    <message>
+        <source>Network Connection Failure</source>
+        <translation>Error de conexión de red</translation>
+    </message>
+    <message>
+        <source>Please check the network connection status, or use other ways to log in</source>
+        <translation>Compruebe el estado de la conexión de red o use otro método para iniciar sesión</translation>
+    </message>
+    <message>
+        <source>Server access is abnormal, please refresh and try again</source>
+        <translation>Error al acceder al servidor, actualice e inténtelo de nuevo</translation>
+    </message>
+    <message>
+        <source>Failed to get QR code, please refresh and try again</source>
+        <translation>No se pudo obtener el código QR, actualice e inténtelo de nuevo</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to the local account</source>
+        <translation>El YRA ID no está vinculado a la cuenta local</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to WeChat</source>
+        <translation>El YRA ID no está vinculado a WeChat</translation>
+    </message>
+    <message>
+        <source>Verification failed, WeChat does not match</source>
+        <translation>Error de verificación, WeChat no coincide</translation>
+    </message>
+    <message>
+        <source>Verification failed, please refresh and try again</source>
+        <translation>Error de verificación, actualice e inténtelo de nuevo</translation>
+    </message>
+</context>
+</TS>

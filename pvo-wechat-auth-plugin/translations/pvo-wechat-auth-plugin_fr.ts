@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr">
+<context>
+    <name>LoginWidget</name>
+    <message>
+        <source>Authentication Success</source>
+        <translation>Authentification réussie</translation>
+    </message>
+    <message>
+        <source>Getting QR code now</source>
+        <translation>Obtention du code QR en cours</translation>
+    </message>
+    <message>
+        <source>Login with WeChat</source>
+        <translation>Se connecter avec WeChat</translation>
+    </message>
+    <message>
+        <source>Network Connection Failure</source>
+        <translation>Échec de la connexion réseau</translation>
+    </message>
+    <message>
+        <source>Please check the network connection status, or use other ways to log in</source>
+        <translation>Vérifiez l'état de la connexion réseau ou utilisez un autre moyen de connexion</translation>
+    </message>
+    <message>
+        <source>Server access is abnormal, please refresh and try again</source>
+        <translation>Erreur d'accès au serveur, veuillez actualiser et réessayer</translation>
+    </message>
+    <message>
+        <source>Failed to get QR code, please refresh and try again</source>
+        <translation>Impossible d'obtenir le code QR, veuillez actualiser et réessayer</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to the local account</source>
+        <translation>Le YRA ID n'est pas lié au compte local</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to WeChat</source>
+        <translation>Le YRA ID n'est pas lié à WeChat</translation>
+    </message>
+    <message>
+        <source>Verification failed, WeChat does not match</source>
+        <translation>Échec de la vérification, WeChat ne correspond pas</translation>
+    </message>
+    <message>
+        <source>Verification failed, please refresh and try again</source>
+        <translation>Échec de la vérification, veuillez actualiser et réessayer</translation>
+    </message>
+</context>
+</TS>

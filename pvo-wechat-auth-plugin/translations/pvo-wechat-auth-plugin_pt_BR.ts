@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_BR">
+<context>
+    <name>LoginWidget</name>
+    <message>
+        <source>Authentication Success</source>
+        <translation>Autenticação bem-sucedida</translation>
+    </message>
+    <message>
+        <source>Getting QR code now</source>
+        <translation>Obtendo código QR</translation>
+    </message>
+    <message>
+        <source>Login with WeChat</source>
+        <translation>Entrar com o WeChat</translation>
+    </message>
+    <message>
+        <source>Network Connection Failure</source>
+        <translation>Falha na conexão de rede</translation>
+    </message>
+    <message>
+        <source>Please check the network connection status, or use other ways to log in</source>
+        <translation>Verifique o status da conexão de rede ou use outra forma de entrar</translation>
+    </message>
+    <message>
+        <source>Server access is abnormal, please refresh and try again</source>
+        <translation>Erro ao acessar o servidor, atualize e tente novamente</translation>
+    </message>
+    <message>
+        <source>Failed to get QR code, please refresh and try again</source>
+        <translation>Falha ao obter o código QR, atualize e tente novamente</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to the local account</source>
+        <translation>O YRA ID não está vinculado à conta local</translation>
+    </message>
+    <message>
+        <source>YRA ID is not bound to WeChat</source>
+        <translation>O YRA ID não está vinculado ao WeChat</translation>
+    </message>
+    <message>
+        <source>Verification failed, WeChat does not match</source>
+        <translation>Falha na verificação, o WeChat não corresponde</translation>
+    </message>
+    <message>
+        <source>Verification failed, please refresh and try again</source>
+        <translation>Falha na verificação, atualize e tente novamente</translation>
+    </message>
+</context>
+</TS>
