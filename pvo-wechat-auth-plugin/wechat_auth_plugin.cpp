@@ -1,5 +1,6 @@
 #include "wechat_auth_plugin.h"
 
+#include "login_widget.h"
 #include "plugin_model.h"
 #include "qr_auth_logging.h"
 
@@ -19,7 +20,11 @@ WechatAuthPlugin::WechatAuthPlugin(QObject* parent)
     setObjectName(PluginKey);
 }
 
-WechatAuthPlugin::~WechatAuthPlugin() = default;
+WechatAuthPlugin::~WechatAuthPlugin()
+{
+    if (m_loginWidget)
+        delete m_loginWidget.data();
+}
 
 void WechatAuthPlugin::init()
 {
@@ -37,7 +42,7 @@ QString WechatAuthPlugin::key() const
 
 QWidget* WechatAuthPlugin::content()
 {
-    return nullptr;
+    return m_loginWidget;
 }
 
 QString WechatAuthPlugin::icon() const
@@ -85,10 +90,29 @@ void WechatAuthPlugin::installTranslator(const QString&)
 
 void WechatAuthPlugin::initUI()
 {
+    if (m_loginWidget)
+        return;
+
+    m_loginWidget = new LoginWidget;
+    m_loginWidget->setAccessibleName(QStringLiteral("PvoQrAuthWidget"));
+    // The widget is the context: the connection ends with it.
+    connect(
+        m_loginWidget.data(), &LoginWidget::authFinished, m_loginWidget.data(),
+        [this](bool successful) { onAuthFinished(successful); }, Qt::DirectConnection);
 }
 
-void WechatAuthPlugin::onAuthFinished(bool)
+void WechatAuthPlugin::onAuthFinished(bool successful)
 {
+    qCInfo(PVO_QR_ATUH) << "Authenticate finished, is successful:" << successful;
+    if (!successful)
+        return;
+
+    // The shell must copy what it needs: the record lives for this call only.
+    AuthCallbackData data;
+    data.result = 1;
+    data.account = PluginModel::ref().currentUser;
+    if (m_authCallback)
+        m_authCallback(&data, m_appData);
 }
 
 } // namespace module_v2
