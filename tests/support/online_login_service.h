@@ -125,6 +125,8 @@ public:
     bool setCheckReply(int status, const QByteArray& body, const QByteArray& contentType = "application/json",
                        bool sticky = false);
     bool setCheckHang(bool sticky = false);
+    // QtNetwork resends a request whose connection closed unanswered, so only a sticky drop
+    // reaches a Qt client as RemoteHostClosedError; a one-shot drop is answered by the repeat.
     bool setCheckDrop(bool sticky = false);
     bool releaseHangs();
     bool reset();
