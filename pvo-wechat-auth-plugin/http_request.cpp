@@ -89,7 +89,8 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
     if (QNetworkAccessManager* manager = reply->manager())
         manager->deleteLater();
 
-    const QByteArray body = reply->readAll();
+    // An aborted reply (the transfer time-out) is closed: it has nothing to read.
+    const QByteArray body = reply->isReadable() ? reply->readAll() : QByteArray();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (statusAttribute.isValid())
