@@ -123,6 +123,20 @@ qint64 statusValue(const char* field)
     return -1;
 }
 
+// AddressSanitizer's quarantine holds freed memory back on purpose, so resident
+// memory grows with every allocation there and says nothing about leaks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ResidentMemoryIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ResidentMemoryIsMeaningful = false;
+#else
+constexpr bool ResidentMemoryIsMeaningful = true;
+#endif
+#else
+constexpr bool ResidentMemoryIsMeaningful = true;
+#endif
+
 } // namespace
 
 class TestHttpRequest : public QObject
@@ -684,9 +698,14 @@ void TestHttpRequest::checksAreReleased()
     QCOMPARE(childrenAtOutcome, 1);
     QCOMPARE(request.children().size(), 0);
     QVERIFY(warmRss > 0);
-    // A manager left behind per check costs far more than this over 1,000 checks.
-    QVERIFY2(peakRss - warmRss < 4096, qPrintable(QString::number(peakRss - warmRss)));
+    // Each manager left behind keeps its own network thread.
     QVERIFY2(endThreads <= warmThreads + 2, qPrintable(QString::number(endThreads)));
+    if (!ResidentMemoryIsMeaningful) {
+        qInfo("resident memory not bounded here: AddressSanitizer's quarantine keeps freed memory");
+        return;
+    }
+    // Managers and replies left behind cost about 170 kB per check, far beyond this.
+    QVERIFY2(peakRss - warmRss < 4096, qPrintable(QString::number(peakRss - warmRss)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpRequest)
