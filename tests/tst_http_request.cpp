@@ -192,8 +192,6 @@ void TestHttpRequest::initTestCase()
     QVERIFY(
         writeJson(dataRoot + QLatin1Char('/') + PvoConstants::GreeterAppId + QLatin1Char('/') + fileName,
                   { { QStringLiteral("keys"), QJsonObject { { PvoConstants::QrcodeUrlKey, stringKey } } } }));
-    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(dataRoot));
-    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(sysconfRoot));
 
     m_service = std::make_unique<PvoTest::OnlineLoginService>();
     QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
@@ -201,6 +199,18 @@ void TestHttpRequest::initTestCase()
     m_checkUrl = m_service->checkUrl().toString();
     QCOMPARE(QUrl(m_checkUrl).path(), CheckPath);
     QCOMPARE(QUrl(m_checkUrl).host(), QStringLiteral("127.0.0.1"));
+
+    // The administrator names the service for both; the greeter's value is not
+    // declared, so it must not be used.
+    const QJsonObject values { { PvoConstants::CheckResultUrlKey, m_checkUrl } };
+    QVERIFY(writeJson(sysconfRoot + QLatin1Char('/') + PvoConstants::LockAppId + QLatin1Char('/') + fileName,
+                      values));
+    QVERIFY(writeJson(
+        sysconfRoot + QLatin1Char('/') + PvoConstants::GreeterAppId + QLatin1Char('/') + fileName, values));
+
+    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(dataRoot));
+    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(sysconfRoot));
+    QCOMPARE(configuredCheckUrl(), m_checkUrl);
 }
 
 void TestHttpRequest::init()
@@ -540,15 +550,12 @@ void TestHttpRequest::emptyInputsSendNothing()
 }
 
 // With no declaration of the key the built-in address is used, even though the
-// administrator's file names one. The request goes out through a proxy of this
+// administrator's file of the greeter names the service. The request goes out through a proxy of this
 // test process that records where it was meant to go and refuses it, so that
 // nothing leaves the machine.
 void TestHttpRequest::undeclaredKeyUsesBuiltInAddress()
 {
     PluginModel::ref().appType = PluginModel::Greeter;
-    const QString greeterValues = m_configDir.filePath(
-        QStringLiteral("sysconf/%1/%2.json").arg(PvoConstants::GreeterAppId, PvoConstants::ConfigName));
-    QVERIFY(writeJson(greeterValues, { { PvoConstants::CheckResultUrlKey, m_checkUrl } }));
     const QString builtIn = QString(PvoConstants::DefaultCheckResultUrl);
     QCOMPARE(configuredCheckUrl(), builtIn);
 
