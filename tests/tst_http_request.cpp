@@ -149,6 +149,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void metaObjectInterface();
     void postsCompactBody_data();
     void postsCompactBody();
     void replyShapes_data();
@@ -276,6 +277,30 @@ void TestHttpRequest::verifyOutcome(int expected)
         QCOMPARE(m_failed->count(), 1);
         QCOMPARE(m_failed->at(0).at(0).toInt(), expected);
     }
+}
+
+// Neighbours connect to these by signature, so names, order and access are part of the interface.
+void TestHttpRequest::metaObjectInterface()
+{
+    HttpRequest request;
+    const QMetaObject* meta = request.metaObject();
+    QCOMPARE(meta->className(), "HttpRequest");
+
+    QList<QByteArray> signalSignatures;
+    QList<QByteArray> slotSignatures;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            signalSignatures << method.methodSignature();
+        if (method.methodType() == QMetaMethod::Slot) {
+            slotSignatures << method.methodSignature();
+            QCOMPARE(method.access(), QMetaMethod::Private);
+        }
+    }
+    QCOMPARE(signalSignatures, (QList<QByteArray> { "loginSuccess()", "loginFailed(int)" }));
+    QCOMPARE(slotSignatures, QList<QByteArray> { "requestFinished(QNetworkReply*)" });
+    QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+    QVERIFY(QMetaType::type("QNetworkReply*") != QMetaType::UnknownType);
 }
 
 void TestHttpRequest::postsCompactBody_data()
