@@ -233,7 +233,7 @@ public:
 private:
     QString sendMarker(const QString& member)
     {
-        const QString token = QStringLiteral("pvo-marker-%1").arg(++m_markers);
+        const QString token = QStringLiteral("pvo-marker-%1").arg(++m_markers, 6, 10, QLatin1Char('0'));
         QDBusMessage marker = QDBusMessage::createSignal(QStringLiteral("/org/pvo/test"),
                                                          QStringLiteral("org.pvo.test.Marker"), member);
         marker << token;
