@@ -106,6 +106,7 @@ private Q_SLOTS:
     void syncHelperAnswers_data();
     void syncHelperAnswers();
     void accountsParameters();
+    void accountsInterfaceValidity();
     void setPropertyReadBack_data();
     void setPropertyReadBack();
     void accountsControls();
@@ -290,10 +291,13 @@ void TestDbusHarness::accountsParameters()
     QCOMPARE(accounts.dbusProperty(kUserInterface, "Locale", user1001), QVariant("zh_CN.UTF-8"));
     QCOMPARE(accounts.dbusProperty(kUserInterface, "UUID", user1001), QVariant("u-1001"));
     QCOMPARE(accounts.dbusProperty(kUserInterface, "WechatAuthEnabled", user1001), QVariant(false));
-    // Fields left out take alice's values.
+    // Fields left out take alice's values; the UUID and the name follow the uid.
     const QString user1002 = MockService::userPath(1002);
     QCOMPARE(accounts.dbusProperty(kUserInterface, "Locale", user1002), QVariant(Defaults::locale));
     QCOMPARE(accounts.dbusProperty(kUserInterface, "WechatAuthEnabled", user1002), QVariant(true));
+    QCOMPARE(accounts.dbusProperty(kUserInterface, "UUID", user1002),
+             QVariant("6a1e2f4c-0b7d-4c3e-9f21-5d8a7b3c1002"));
+    QCOMPARE(accounts.dbusProperty(kUserInterface, "UserName", user1002), QVariant("user1002"));
 
     const QDBusMessage alice
         = callOnSystemBus(accounts.busName(), MockService::userPath(Defaults::uid), kPropertiesInterface,
@@ -304,6 +308,25 @@ void TestDbusHarness::accountsParameters()
     QVERIFY2(empty.start(), qPrintable(empty.errorString()));
     QCOMPARE(qdbus_cast<QList<uint>>(empty.callMock(QStringLiteral("ListUsers")).arguments().value(0)),
              QList<uint>());
+}
+
+void TestDbusHarness::accountsInterfaceValidity()
+{
+    const QString name = QStringLiteral("com.orvane.daemon.Accounts");
+    {
+        QDBusInterface absent(name, MockService::userPath(Defaults::uid), kUserInterface,
+                              QDBusConnection::systemBus());
+        QVERIFY(!absent.isValid());
+    }
+    MockService accounts(MockService::Accounts);
+    QVERIFY2(accounts.start(), qPrintable(accounts.errorString()));
+    // Only an absent service makes the interface invalid: for an unknown user object it is valid and the
+    // property read fails.
+    QDBusInterface unknownUser(name, MockService::userPath(4242), kUserInterface,
+                               QDBusConnection::systemBus());
+    QVERIFY(unknownUser.isValid());
+    QVERIFY(!unknownUser.property("Locale").isValid());
+    QCOMPARE(unknownUser.lastError().type(), QDBusError::UnknownMethod);
 }
 
 void TestDbusHarness::setPropertyReadBack_data()

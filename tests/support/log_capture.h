@@ -7,7 +7,8 @@
 namespace PvoTest {
 
 // Records every log line of the process while it exists: its category, level and message text (the
-// text as the code wrote it, without category or level prefix). Lines are passed on to the handler that
+// text as the code wrote it, without category or level prefix; lines without a category have the
+// category "default"). Lines are passed on to the handler that
 // was installed before (QtTest's, so QTest::ignoreMessage and the test output keep working) unless
 // forwarding is off. Lines may come from any thread.
 //

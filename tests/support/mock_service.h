@@ -33,7 +33,9 @@ constexpr unsigned int connectivity = 4;
 // start() returns once the service answers a real call, so a test can use it at once. All controls
 // are synchronous calls on a connection of the harness's own (not QDBusConnection::systemBus(), whose
 // introspection cache belongs to the code under test); each returns false and sets errorString() on
-// failure. The call log of the mock is empty when start() returns.
+// failure. The call log of the mock is empty when start() returns. start() and stop() run a local event
+// loop while they wait (as QSignalSpy::wait does); the other calls do not. Use a MockService from the
+// thread that created it.
 class MockService : public QObject
 {
     Q_OBJECT

@@ -6,9 +6,11 @@ interface "com.orvane.daemon.Accounts.User" and its properties
 
 Parameters (JSON, all optional):
   users: list of {"uid": int, "name": str, "locale": str, "uuid": str,
-         "wechat_enabled": bool}; missing fields take the defaults of alice
-         below. Without "users" there is one user, alice; "users": [] gives
-         a service without any user object.
+         "wechat_enabled": bool}; a missing locale or wechat_enabled takes
+         alice's value, a missing name is "user<uid>" and a missing uuid is
+         alice's with the last four digits replaced by the uid (so uid 1000
+         gets alice's). Without "users" there is one user, alice; "users": []
+         gives a service without any user object.
 
 Control methods on org.freedesktop.DBus.Mock of "/com/orvane/daemon/Accounts":
   SetUser(u uid, s locale, s uuid, b wechat_enabled): add or replace a user
@@ -37,6 +39,14 @@ DEFAULT_USER = {
     'uuid': '6a1e2f4c-0b7d-4c3e-9f21-5d8a7b3c1000',
     'wechat_enabled': True,
 }
+
+
+def default_uuid(uid):
+    return f'6a1e2f4c-0b7d-4c3e-9f21-5d8a7b3c{int(uid):04d}'
+
+
+def default_name(uid):
+    return DEFAULT_USER['name'] if int(uid) == DEFAULT_USER['uid'] else f'user{int(uid)}'
 
 
 def user_path(uid):
@@ -75,10 +85,12 @@ def load(mock, parameters):
     if not isinstance(users, list):
         raise ValueError('parameter "users" must be a list of objects')
     for given in users:
+        if not isinstance(given, dict) or 'uid' not in given:
+            raise ValueError('every entry of "users" needs at least a "uid"')
         user = dict(DEFAULT_USER)
+        user['name'] = default_name(given['uid'])
+        user['uuid'] = default_uuid(given['uid'])
         user.update(given)
-        if 'name' not in given:
-            user['name'] = f'user{int(user["uid"])}'
         add_or_update_user(mock, user)
 
 
@@ -89,7 +101,7 @@ def SetUser(self, uid, locale, uuid, wechat_enabled):
     if path in dbusmock.get_objects():
         user['name'] = str(dbusmock.get_object(path).props[USER_IFACE]['UserName'])
     else:
-        user['name'] = f'user{int(uid)}'
+        user['name'] = default_name(uid)
     add_or_update_user(self, user)
 
 
