@@ -1,12 +1,12 @@
 #include "web_view.h"
 
 #include "local_http_server.h"
+#include "log_capture.h"
 #include "test_environment.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMutex>
 #include <QNetworkCookie>
 #include <QSignalSpy>
 #include <QWebEngineCookieStore>
@@ -21,71 +21,27 @@ namespace {
 
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
 
-// Records every log line of the process and passes it on to QtTest's handler.
-class LogRecorder
+QStringList messages(const PvoTest::LogCapture& log, const QString& category)
 {
-public:
-    struct Entry
-    {
-        QString category;
-        QtMsgType type;
-        QString message;
-    };
+    QStringList result;
+    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
+    for (const PvoTest::LogCapture::Entry& entry : entries) {
+        if (entry.category == category)
+            result.append(entry.message);
+    }
+    return result;
+}
 
-    LogRecorder()
-    {
-        s_active = this;
-        m_previous = qInstallMessageHandler(&LogRecorder::handle);
+QStringList messages(const PvoTest::LogCapture& log, const QString& category, QtMsgType type)
+{
+    QStringList result;
+    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
+    for (const PvoTest::LogCapture::Entry& entry : entries) {
+        if (entry.category == category && entry.type == type)
+            result.append(entry.message);
     }
-    ~LogRecorder()
-    {
-        qInstallMessageHandler(m_previous);
-        s_active = nullptr;
-    }
-
-    QList<Entry> entries() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_entries;
-    }
-    QStringList messages(const QString& category, QtMsgType type) const
-    {
-        QStringList result;
-        for (const Entry& entry : entries()) {
-            if (entry.category == category && entry.type == type)
-                result.append(entry.message);
-        }
-        return result;
-    }
-    QStringList messages(const QString& category) const
-    {
-        QStringList result;
-        for (const Entry& entry : entries()) {
-            if (entry.category == category)
-                result.append(entry.message);
-        }
-        return result;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        LogRecorder* self = s_active;
-        if (!self)
-            return;
-        {
-            QMutexLocker locker(&self->m_mutex);
-            self->m_entries.append(Entry { QString::fromUtf8(context.category), type, message });
-        }
-        if (self->m_previous)
-            self->m_previous(type, context, message);
-    }
-
-    static inline LogRecorder* s_active = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QList<Entry> m_entries;
-};
+    return result;
+}
 
 // Counts, in the capture phase, every input event that the page's document sees.
 const QByteArray InputPage = R"(<!DOCTYPE html>
@@ -363,10 +319,10 @@ void TestWebView::consoleMessages()
     QVERIFY(view);
     QSignalSpy viewSpy(view.get(), &WebView::requestReloadBecouseJsError);
     QSignalSpy pageSpy(qobject_cast<WebPage*>(view->page()), &WebPage::requestReloadBecouseJsError);
-    LogRecorder log;
+    PvoTest::LogCapture log;
     view->setUrl(url);
     QTRY_VERIFY_WITH_TIMEOUT(
-        log.messages(QStringLiteral("js")).contains(QStringLiteral("end of console test")), 15000);
+        messages(log, QStringLiteral("js")).contains(QStringLiteral("end of console test")), 15000);
 
     QCOMPARE(pageSpy.count(), expectedEmissions);
     QCOMPARE(viewSpy.count(), expectedEmissions);
@@ -374,11 +330,11 @@ void TestWebView::consoleMessages()
     QStringList expected;
     for (const QString& line : qAsConst(expectedWarnings))
         expected.append(line.arg(url.toString()));
-    QCOMPARE(log.messages(Category), expected);
+    QCOMPARE(messages(log, Category), expected);
     if (!expected.isEmpty())
-        QCOMPARE(log.messages(Category, QtWarningMsg), expected);
+        QCOMPARE(messages(log, Category, QtWarningMsg), expected);
 
-    QStringList jsMessages = log.messages(QStringLiteral("js"));
+    QStringList jsMessages = messages(log, QStringLiteral("js"));
     jsMessages.removeAll(QStringLiteral("end of console test"));
     QCOMPARE(jsMessages, expectedJsMessages);
 }
@@ -537,7 +493,7 @@ void TestWebView::clearCookieRemovesPageCookies()
                 .headers.value("cookie")
                 .contains("http_persistent=1"));
 
-    LogRecorder log;
+    PvoTest::LogCapture log;
     QSignalSpy removed(view->page()->profile()->cookieStore(), &QWebEngineCookieStore::cookieRemoved);
     view->clearCookie();
     QVERIFY(waitForNoCookies(view.get()));
@@ -568,7 +524,7 @@ void TestWebView::clearCookieRemovesPageCookies()
     QVERIFY(waitForNoCookies(view.get()));
     view->clearCookie();
     QCOMPARE(runJavaScript(view->page(), QStringLiteral("document.cookie")).toString(), QString());
-    QCOMPARE(log.messages(Category), QStringList());
+    QCOMPARE(messages(log, Category), QStringList());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestWebView)
