@@ -1,0 +1,137 @@
+#include "log_capture.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace PvoTest {
+
+namespace {
+
+// One handler serves all captures; the registry and every capture's entries share this lock.
+QMutex s_mutex;
+QList<LogCapture*> s_captures;
+QtMessageHandler s_previousHandler = nullptr;
+
+const char* levelName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
+    }
+    return "unknown";
+}
+
+bool matches(const LogCapture::Entry& entry, const QString& category, QtMsgType type, const QString& text,
+             LogCapture::Match match)
+{
+    if (entry.type != type || entry.category != category) {
+        return false;
+    }
+    return match == LogCapture::Match::Exact ? entry.message == text : entry.message.startsWith(text);
+}
+
+} // namespace
+
+LogCapture::LogCapture(bool forward)
+    : m_forward(forward)
+{
+    QMutexLocker locker(&s_mutex);
+    if (s_captures.isEmpty()) {
+        s_previousHandler = qInstallMessageHandler(&LogCapture::handleMessage);
+    }
+    s_captures.append(this);
+}
+
+LogCapture::~LogCapture()
+{
+    QMutexLocker locker(&s_mutex);
+    s_captures.removeOne(this);
+    if (s_captures.isEmpty()) {
+        qInstallMessageHandler(s_previousHandler);
+        s_previousHandler = nullptr;
+    }
+}
+
+void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    QtMessageHandler forwardTo = nullptr;
+    {
+        QMutexLocker locker(&s_mutex);
+        const Entry entry { QString::fromUtf8(context.category ? context.category : "default"), type,
+                            message };
+        bool forward = s_captures.isEmpty();
+        for (LogCapture* capture : qAsConst(s_captures)) {
+            capture->m_entries.append(entry);
+            forward = forward || capture->m_forward;
+        }
+        if (forward) {
+            forwardTo = s_previousHandler;
+        }
+    }
+    // Outside the lock: the previous handler may log itself, and a fatal message does not return.
+    if (forwardTo) {
+        forwardTo(type, context, message);
+    }
+}
+
+void LogCapture::setForwarding(bool forward)
+{
+    QMutexLocker locker(&s_mutex);
+    m_forward = forward;
+}
+
+QList<LogCapture::Entry> LogCapture::entries() const
+{
+    QMutexLocker locker(&s_mutex);
+    return m_entries;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker locker(&s_mutex);
+    m_entries.clear();
+}
+
+bool LogCapture::contains(const QString& category, QtMsgType type, const QString& text, Match match) const
+{
+    return count(category, type, text, match) > 0;
+}
+
+int LogCapture::count(const QString& category, QtMsgType type, const QString& text, Match match) const
+{
+    QMutexLocker locker(&s_mutex);
+    return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [&](const Entry& entry) {
+        return matches(entry, category, type, text, match);
+    }));
+}
+
+bool LogCapture::anyContains(const QString& substring) const
+{
+    QMutexLocker locker(&s_mutex);
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&substring](const Entry& entry) {
+        return entry.message.contains(substring);
+    });
+}
+
+QString LogCapture::dump() const
+{
+    QMutexLocker locker(&s_mutex);
+    QString text;
+    for (const Entry& entry : m_entries) {
+        text += QStringLiteral("%1 %2: %3\n")
+                    .arg(entry.category, QLatin1String(levelName(entry.type)), entry.message);
+    }
+    return text;
+}
+
+} // namespace PvoTest

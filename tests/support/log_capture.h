@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace PvoTest {
+
+// Records every log line of the process while it exists: its category, level and message text (the
+// text as the code wrote it, without category or level prefix; lines without a category have the
+// category "default"). Lines are passed on to the handler that
+// was installed before (QtTest's, so QTest::ignoreMessage and the test output keep working) unless
+// forwarding is off. Lines may come from any thread.
+//
+// Several captures may exist at once; each sees every line. Destroy them in reverse order of creation.
+// Only tests install message handlers; the plugin never does.
+class LogCapture
+{
+public:
+    struct Entry
+    {
+        QString category;
+        QtMsgType type = QtDebugMsg;
+        QString message;
+    };
+
+    enum class Match {
+        Exact, // the whole message equals the text
+        Prefix, // the message starts with the text
+    };
+
+    explicit LogCapture(bool forward = true);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Whether lines are passed on to the previous handler (when any capture forwards, they are).
+    void setForwarding(bool forward);
+
+    QList<Entry> entries() const;
+    void clear();
+
+    bool contains(const QString& category, QtMsgType type, const QString& text,
+                  Match match = Match::Exact) const;
+    int count(const QString& category, QtMsgType type, const QString& text, Match match = Match::Exact) const;
+    // True when any line of any category and level contains substring, e.g. to show that a secret is
+    // never logged.
+    bool anyContains(const QString& substring) const;
+
+    // All lines as "category level: message", one per line, for failure messages.
+    QString dump() const;
+
+private:
+    static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    QList<Entry> m_entries;
+    bool m_forward = true;
+};
+
+} // namespace PvoTest
