@@ -1,5 +1,6 @@
 #include "circle_widget.h"
-#include "page_server.h"
+#include "local_http_server.h"
+#include "log_capture.h"
 #include "qr_auth_logging.h"
 #include "qr_state_frame.h"
 #include "qr_test_page.h"
@@ -12,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -29,60 +29,31 @@ namespace {
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
 const QString CompletionText = QStringLiteral("QrCode refresh completed. Count is ");
 
-// Records the plugin category's lines and passes every line on.
+// The plugin category's lines, from the shared capture.
 class LogLines
 {
 public:
-    LogLines()
-    {
-        s_instance = this;
-        m_previous = qInstallMessageHandler(&LogLines::handle);
-    }
-    ~LogLines()
-    {
-        qInstallMessageHandler(m_previous);
-        s_instance = nullptr;
-    }
-
-    void clear()
-    {
-        QMutexLocker locker(&m_mutex);
-        m_lines.clear();
-    }
+    void clear() { m_capture.clear(); }
     int count(QtMsgType type, const QString& message) const
     {
-        QMutexLocker locker(&m_mutex);
-        return int(std::count(m_lines.cbegin(), m_lines.cend(), qMakePair(type, message)));
+        return m_capture.count(Category, type, message);
     }
     // The messages of the completion lines, in order.
     QStringList completions() const
     {
-        QMutexLocker locker(&m_mutex);
         QStringList found;
-        for (const auto& line : m_lines) {
-            if (line.first == QtInfoMsg && line.second.startsWith(CompletionText))
-                found << line.second;
+        const QList<PvoTest::LogCapture::Entry> entries = m_capture.entries();
+        for (const PvoTest::LogCapture::Entry& entry : entries) {
+            if (entry.category == Category && entry.type == QtInfoMsg
+                && entry.message.startsWith(CompletionText))
+                found << entry.message;
         }
         return found;
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (s_instance && context.category && Category == QLatin1String(context.category)) {
-            QMutexLocker locker(&s_instance->m_mutex);
-            s_instance->m_lines.append(qMakePair(type, message));
-        }
-        if (s_instance && s_instance->m_previous)
-            s_instance->m_previous(type, context, message);
-    }
-
-    static LogLines* s_instance;
-    mutable QMutex m_mutex;
-    QList<QPair<QtMsgType, QString>> m_lines;
-    QtMessageHandler m_previous = nullptr;
+    PvoTest::LogCapture m_capture;
 };
-LogLines* LogLines::s_instance = nullptr;
 
 // The completion line as the debug stream writes it: the text ends in a space
 // and the stream adds one before the number.
@@ -220,7 +191,7 @@ private:
     static bool showLiveUntil(Harness& harness, bool white);
     static void runScript(Harness& harness, const QString& script);
 
-    PvoTest::PageServer m_server;
+    PvoTest::LocalHttpServer m_server;
     std::unique_ptr<LogLines> m_log;
 };
 
