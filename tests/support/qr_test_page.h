@@ -6,9 +6,7 @@ namespace PvoTest {
 
 // A stand-in for the online QR page: 135 x 135 of white that draws a QR-like
 // code (25 x 25 modules of 5 px with a one-module quiet zone, three finder
-// patterns) only when told:
-//   ?whiteMs=N       draws N ms after the page's script starts; without it the
-//                    page stays white until drawCode() is called
+// patterns) only when told, so that a test decides how long it stays white:
 //   drawCode()       draws now; the title becomes "drawn"
 //   clearCode()      white again; the title becomes "white"
 // The finder pattern's outer ring covers page pixels 5..39 in x and y, so page
@@ -49,8 +47,6 @@ inline QByteArray qrTestPageHtml()
     ctx.clearRect(0, 0, canvas.width, canvas.height);
     document.title = 'white';
   };
-  var m = /[?&]whiteMs=(\d+)/.exec(location.search);
-  if (m) setTimeout(window.drawCode, parseInt(m[1], 10));
 })();
 </script></body></html>
 )");
