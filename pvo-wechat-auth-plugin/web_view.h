@@ -20,8 +20,8 @@ protected:
                                   int lineNumber, const QString& sourceID) override;
 };
 
-// A display surface for the QR page: the user can neither click, scroll nor
-// open a menu in it. The QR frame copies the code out of it.
+// A display surface for the QR page, which the QR frame copies the code out
+// of: mouse presses and wheel turns never reach the page, and it has no menu.
 class WebView : public QWebEngineView
 {
     Q_OBJECT

@@ -14,7 +14,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QMetaObject>
-#include <QMetaType>
 #include <QTranslator>
 #include <QVariant>
 
@@ -335,10 +334,8 @@ bool WechatAuthPlugin::isPluginEnabled() const
                             QDBusConnection::systemBus());
     qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
     if (accounts.isValid()) {
-        // Only a real boolean true enables the login method; an error, a time-out or a value of another
-        // type leaves it disabled.
-        const QVariant value = accounts.property(WechatAuthEnabledProperty);
-        enabled = value.userType() == QMetaType::Bool && value.toBool();
+        // An error, a time-out or a value of another type than the introspected one reads as invalid.
+        enabled = accounts.property(WechatAuthEnabledProperty).toBool();
         qCInfo(PVO_QR_ATUH) << "Is plugin enabled: " << enabled;
     } else {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";

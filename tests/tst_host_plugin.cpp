@@ -1,6 +1,8 @@
 // Loads the built plugin by file name and drives it only through the shell's interface, as the
 // greeter and the lock screen do.
 #include "login_module_interface_v2.h"
+#include "mock_service.h"
+#include "private_system_bus.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -14,7 +16,7 @@
 #include <QMetaObject>
 #include <QPluginLoader>
 #include <QPointer>
-#include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using pvo::module_v2::AuthCallbackData;
@@ -66,9 +68,11 @@ private slots:
     void propertiesRequest();
     void messages_data();
     void messages();
+    void userThroughTheShell();
     void newObjectAfterDestruction();
 
 private:
+    PvoTest::PrivateSystemBus m_bus;
     QPluginLoader m_loader;
     PluginInstanceFunction m_pluginInstance = nullptr;
     QObject* m_object = nullptr;
@@ -78,6 +82,8 @@ private:
 
 void TestHostPlugin::initTestCase()
 {
+    // The plugin reads the accounts service on the system bus: a private one, never the machine's.
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     QVERIFY2(QFile::exists(PvoTest::pluginPath()), qPrintable(PvoTest::pluginPath()));
     m_loader.setFileName(PvoTest::pluginPath());
     QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
@@ -259,7 +265,7 @@ void TestHostPlugin::messages_data()
     QTest::newRow("numeric CmdType") << R"({"CmdType": 1})" << EmptyAnswer;
     QTest::newRow("array") << "[]" << EmptyAnswer;
     QTest::newRow("array of a command") << R"([{"CmdType": "GetConfigs"}])" << EmptyAnswer;
-    QTest::newRow("IsPluginEnabled without accounts service")
+    QTest::newRow("IsPluginEnabled before any user is known")
         << R"({"CmdType": "IsPluginEnabled"})" << disabled;
     QTest::newRow("malformed") << "CmdType: GetConfigs"
                                << "{}";
@@ -284,6 +290,60 @@ void TestHostPlugin::messages()
     QCOMPARE(s_shell.authCalls, 0);
 }
 
+// The shell names the user; the plugin installs that user's translation into the shell's application
+// and answers for that user whether login by WeChat is enabled.
+void TestHostPlugin::userThroughTheShell()
+{
+    const QVariantList users {
+        QVariantMap {
+            { "uid", 1000 }, { "name", "alice" }, { "locale", "zh_CN.UTF-8" }, { "wechat_enabled", true } },
+        QVariantMap {
+            { "uid", 1001 }, { "name", "bob" }, { "locale", "de_DE.UTF-8" }, { "wechat_enabled", false } },
+    };
+    PvoTest::MockService accounts(PvoTest::MockService::Accounts, { { "users", users } });
+    QVERIFY2(accounts.start(), qPrintable(accounts.errorString()));
+
+    const auto compiled = [](const char* locale) {
+        QTranslator translator;
+        if (!translator.load(QStringLiteral("pvo-wechat-auth-plugin_%1").arg(QLatin1String(locale)),
+                             PvoTest::buildTranslationsDir()))
+            return QString();
+        return translator.translate("LoginWidget", "Login with WeChat");
+    };
+    const auto title = [] {
+        return QCoreApplication::translate("LoginWidget", "Login with WeChat");
+    };
+    const auto enabled = [this] {
+        const QString answer = m_module->message(QStringLiteral(R"({"CmdType": "IsPluginEnabled"})"));
+        return QJsonDocument::fromJson(answer.toUtf8())
+            .object()
+            .value("Data")
+            .toObject()
+            .value("IsPluginEnabled");
+    };
+    QVERIFY(!compiled("zh_CN").isEmpty());
+    QVERIFY(!compiled("de").isEmpty());
+
+    s_shell.answer = QStringLiteral(
+        R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})");
+    m_module->init();
+    QCOMPARE(title(), compiled("zh_CN"));
+    QCOMPARE(enabled(), QJsonValue(true));
+
+    QCOMPARE(m_module->message(QStringLiteral(
+                 R"({"CmdType": "CurrentUserChanged", "Data": {"Name": "bob", "Uid": 1001}})")),
+             EmptyAnswer);
+    QCOMPARE(title(), compiled("de"));
+    QCOMPARE(enabled(), QJsonValue(false));
+
+    QCOMPARE(m_module->message(QStringLiteral(
+                 R"({"CmdType": "CurrentUserChanged", "Data": {"Name": "lightdm", "Uid": 999}})")),
+             EmptyAnswer);
+    QCOMPARE(enabled(), QJsonValue(false));
+    QCOMPARE(title(), compiled("de"));
+    QCOMPARE(s_shell.authCalls, 0);
+}
+
 // The library's guarded pointer lets a shell that destroyed the object obtain a fresh one.
 void TestHostPlugin::newObjectAfterDestruction()
 {
@@ -305,11 +365,7 @@ void TestHostPlugin::newObjectAfterDestruction()
 
 int main(int argc, char* argv[])
 {
-    // The plugin reads the accounts service on the system bus; this test gives it none at all, so
-    // that it can never reach the machine's bus.
-    QTemporaryDir busDir;
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS",
-            "unix:path=" + QFile::encodeName(busDir.filePath(QStringLiteral("none"))));
+    qputenv("PVO_WECHAT_AUTH_TRANSLATIONS_DIR", PvoTest::buildTranslationsDir().toLocal8Bit());
     QApplication app(argc, argv);
     TestHostPlugin test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -123,6 +123,20 @@ qint64 statusValue(const char* field)
     return -1;
 }
 
+// AddressSanitizer's quarantine holds freed memory back on purpose, so resident
+// memory grows with every allocation there and says nothing about leaks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ResidentMemoryIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ResidentMemoryIsMeaningful = false;
+#else
+constexpr bool ResidentMemoryIsMeaningful = true;
+#endif
+#else
+constexpr bool ResidentMemoryIsMeaningful = true;
+#endif
+
 } // namespace
 
 class TestHttpRequest : public QObject
@@ -135,6 +149,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void metaObjectInterface();
     void postsCompactBody_data();
     void postsCompactBody();
     void replyShapes_data();
@@ -178,8 +193,6 @@ void TestHttpRequest::initTestCase()
     QVERIFY(
         writeJson(dataRoot + QLatin1Char('/') + PvoConstants::GreeterAppId + QLatin1Char('/') + fileName,
                   { { QStringLiteral("keys"), QJsonObject { { PvoConstants::QrcodeUrlKey, stringKey } } } }));
-    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(dataRoot));
-    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(sysconfRoot));
 
     m_service = std::make_unique<PvoTest::OnlineLoginService>();
     QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
@@ -187,6 +200,18 @@ void TestHttpRequest::initTestCase()
     m_checkUrl = m_service->checkUrl().toString();
     QCOMPARE(QUrl(m_checkUrl).path(), CheckPath);
     QCOMPARE(QUrl(m_checkUrl).host(), QStringLiteral("127.0.0.1"));
+
+    // The administrator names the service for both; the greeter's value is not
+    // declared, so it must not be used.
+    const QJsonObject values { { PvoConstants::CheckResultUrlKey, m_checkUrl } };
+    QVERIFY(writeJson(sysconfRoot + QLatin1Char('/') + PvoConstants::LockAppId + QLatin1Char('/') + fileName,
+                      values));
+    QVERIFY(writeJson(
+        sysconfRoot + QLatin1Char('/') + PvoConstants::GreeterAppId + QLatin1Char('/') + fileName, values));
+
+    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(dataRoot));
+    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(sysconfRoot));
+    QCOMPARE(configuredCheckUrl(), m_checkUrl);
 }
 
 void TestHttpRequest::init()
@@ -252,6 +277,30 @@ void TestHttpRequest::verifyOutcome(int expected)
         QCOMPARE(m_failed->count(), 1);
         QCOMPARE(m_failed->at(0).at(0).toInt(), expected);
     }
+}
+
+// Neighbours connect to these by signature, so names, order and access are part of the interface.
+void TestHttpRequest::metaObjectInterface()
+{
+    HttpRequest request;
+    const QMetaObject* meta = request.metaObject();
+    QCOMPARE(meta->className(), "HttpRequest");
+
+    QList<QByteArray> signalSignatures;
+    QList<QByteArray> slotSignatures;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            signalSignatures << method.methodSignature();
+        if (method.methodType() == QMetaMethod::Slot) {
+            slotSignatures << method.methodSignature();
+            QCOMPARE(method.access(), QMetaMethod::Private);
+        }
+    }
+    QCOMPARE(signalSignatures, (QList<QByteArray> { "loginSuccess()", "loginFailed(int)" }));
+    QCOMPARE(slotSignatures, QList<QByteArray> { "requestFinished(QNetworkReply*)" });
+    QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+    QVERIFY(QMetaType::type("QNetworkReply*") != QMetaType::UnknownType);
 }
 
 void TestHttpRequest::postsCompactBody_data()
@@ -526,15 +575,12 @@ void TestHttpRequest::emptyInputsSendNothing()
 }
 
 // With no declaration of the key the built-in address is used, even though the
-// administrator's file names one. The request goes out through a proxy of this
+// administrator's file of the greeter names the service. The request goes out through a proxy of this
 // test process that records where it was meant to go and refuses it, so that
 // nothing leaves the machine.
 void TestHttpRequest::undeclaredKeyUsesBuiltInAddress()
 {
     PluginModel::ref().appType = PluginModel::Greeter;
-    const QString greeterValues = m_configDir.filePath(
-        QStringLiteral("sysconf/%1/%2.json").arg(PvoConstants::GreeterAppId, PvoConstants::ConfigName));
-    QVERIFY(writeJson(greeterValues, { { PvoConstants::CheckResultUrlKey, m_checkUrl } }));
     const QString builtIn = QString(PvoConstants::DefaultCheckResultUrl);
     QCOMPARE(configuredCheckUrl(), builtIn);
 
@@ -684,9 +730,14 @@ void TestHttpRequest::checksAreReleased()
     QCOMPARE(childrenAtOutcome, 1);
     QCOMPARE(request.children().size(), 0);
     QVERIFY(warmRss > 0);
-    // A manager left behind per check costs far more than this over 1,000 checks.
-    QVERIFY2(peakRss - warmRss < 4096, qPrintable(QString::number(peakRss - warmRss)));
+    // Each manager left behind keeps its own network thread.
     QVERIFY2(endThreads <= warmThreads + 2, qPrintable(QString::number(endThreads)));
+    if (!ResidentMemoryIsMeaningful) {
+        qInfo("resident memory not bounded here: AddressSanitizer's quarantine keeps freed memory");
+        return;
+    }
+    // Managers and replies left behind cost about 170 kB per check, far beyond this.
+    QVERIFY2(peakRss - warmRss < 4096, qPrintable(QString::number(peakRss - warmRss)));
 }
 
 QTEST_GUILESS_MAIN(TestHttpRequest)

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -161,15 +162,16 @@ private:
             QMutexLocker locker(&log->m_mutex);
             log->m_entries.push_back({ type, QString::fromUtf8(context.category), message });
         }
-        log->m_previous(type, context, message);
+        if (log->m_previous)
+            log->m_previous(type, context, message);
     }
 
-    static MessageLog* s_current;
+    static std::atomic<MessageLog*> s_current;
     mutable QMutex m_mutex;
     std::vector<Entry> m_entries;
     QtMessageHandler m_previous = nullptr;
 };
-MessageLog* MessageLog::s_current = nullptr;
+std::atomic<MessageLog*> MessageLog::s_current { nullptr };
 
 // Runs after the helper has been destroyed at exit (it was constructed
 // before it), and checks that the helper is gone and took its

@@ -1,0 +1,523 @@
+#include "web_view.h"
+
+#include "local_http_server.h"
+#include "log_capture.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
+
+QStringList messages(const PvoTest::LogCapture& log, const QString& category)
+{
+    QStringList result;
+    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
+    for (const PvoTest::LogCapture::Entry& entry : entries) {
+        if (entry.category == category)
+            result.append(entry.message);
+    }
+    return result;
+}
+
+QStringList messages(const PvoTest::LogCapture& log, const QString& category, QtMsgType type)
+{
+    QStringList result;
+    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
+    for (const PvoTest::LogCapture::Entry& entry : entries) {
+        if (entry.category == category && entry.type == type)
+            result.append(entry.message);
+    }
+    return result;
+}
+
+// Counts, in the capture phase, every input event that the page's document sees.
+const QByteArray InputPage = R"(<!DOCTYPE html>
+<html><body style="margin:0; height:5000px">
+<script>
+window.counts = { mousedown: 0, mouseup: 0, click: 0, dblclick: 0, wheel: 0, keydown: 0, keyup: 0, contextmenu: 0 };
+for (const type in window.counts)
+    document.addEventListener(type, function () { window.counts[type]++; }, true);
+</script>
+</body></html>
+)";
+
+// Shows what cookies the page saw at its start, then sets two of its own.
+const QByteArray CookiePage = R"(<!DOCTYPE html>
+<html><body>
+<script>
+window.seenCookies = document.cookie;
+document.cookie = "js_session=1; path=/";
+document.cookie = "js_persistent=1; max-age=3600; path=/";
+</script>
+</body></html>
+)";
+
+const QByteArray ScrollPage = R"(<!DOCTYPE html>
+<html><body style="margin:0; height:5000px; width:5000px"></body></html>
+)";
+
+// Runs script in page and waits for its result; an invalid QVariant on time-out.
+QVariant runJavaScript(QWebEnginePage* page, const QString& script)
+{
+    auto result = std::make_shared<QVariant>();
+    auto done = std::make_shared<bool>(false);
+    page->runJavaScript(script, [result, done](const QVariant& value) {
+        *result = value;
+        *done = true;
+    });
+    if (!QTest::qWaitFor(
+            [done]() {
+                return *done;
+            },
+            10000))
+        return QVariant();
+    return *result;
+}
+
+int eventCount(WebView* view, const QString& type)
+{
+    const QVariant value = runJavaScript(view->page(), QStringLiteral("window.counts.%1").arg(type));
+    return value.isValid() ? value.toInt() : -1;
+}
+
+// Input reaches the page asynchronously. Polls until the page has counted
+// expected events of type (or time is up) and returns the last count.
+int waitForEventCount(WebView* view, const QString& type, int expected)
+{
+    QDeadlineTimer deadline(10000);
+    int count = eventCount(view, type);
+    while (count != expected && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        count = eventCount(view, type);
+    }
+    return count;
+}
+
+bool load(WebView* view, const QUrl& url)
+{
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    view->setUrl(url);
+    return finished.wait(15000) && finished.last().value(0).toBool();
+}
+
+bool reload(WebView* view)
+{
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    view->reload();
+    return finished.wait(15000) && finished.last().value(0).toBool();
+}
+
+// The engine draws into a child widget of the view that it creates itself;
+// input reaches that widget, which is also the view's focus proxy.
+QWidget* renderWidget(WebView* view)
+{
+    QWidget* proxy = view->focusProxy();
+    return proxy && proxy->parentWidget() == view ? proxy : nullptr;
+}
+
+void sendWheel(QWidget* widget, const QPoint& pos)
+{
+    QWheelEvent wheel(pos, widget->mapToGlobal(pos), QPoint(0, -120), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+bool visibleMenuExists()
+{
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    for (QWidget* widget : topLevels) {
+        if (qobject_cast<QMenu*>(widget) && widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// The cookie store's deletions complete later; the page's own view of its
+// cookies shows when.
+bool waitForNoCookies(WebView* view)
+{
+    QDeadlineTimer deadline(10000);
+    while (runJavaScript(view->page(), QStringLiteral("document.cookie")).toString() != QString()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+std::unique_ptr<WebView> shownView()
+{
+    auto view = std::make_unique<WebView>(nullptr);
+    view->resize(400, 300);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+} // namespace
+
+class TestWebView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void profileAndViewSettings();
+    void scrollBarsHidden();
+    void consoleMessages_data();
+    void consoleMessages();
+    void filterConsumesOnlyPressesAndWheel_data();
+    void filterConsumesOnlyPressesAndWheel();
+    void pressesAndWheelNeverReachPage_data();
+    void pressesAndWheelNeverReachPage();
+    void releasesDoubleClicksAndKeysReachPage();
+    void noContextMenu();
+    void clearCookieRemovesPageCookies();
+
+private:
+    PvoTest::LocalHttpServer m_server;
+};
+
+void TestWebView::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_server.setPage(QStringLiteral("/input.html"), InputPage);
+    m_server.setPage(QStringLiteral("/cookie.html"), CookiePage,
+                     QByteArrayLiteral("text/html; charset=utf-8"),
+                     { QByteArrayLiteral("Set-Cookie: http_session=1; Path=/"),
+                       QByteArrayLiteral("Set-Cookie: http_persistent=1; Max-Age=3600; Path=/") });
+    m_server.setPage(QStringLiteral("/scroll.html"), ScrollPage);
+}
+
+void TestWebView::cleanup()
+{
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void TestWebView::profileAndViewSettings()
+{
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    // Qt's own defaults, so that the comparisons below show the view's doing.
+    QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::AllowPersistentCookies);
+    QCOMPARE(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+
+    QWidget parent;
+    auto* view = new WebView(&parent);
+    QCOMPARE(view->parentWidget(), &parent);
+    QCOMPARE(view->contextMenuPolicy(), Qt::NoContextMenu);
+
+    auto* page = qobject_cast<WebPage*>(view->page());
+    QVERIFY(page);
+    QCOMPARE(page->parent(), view);
+    QCOMPARE(page->profile(), profile);
+    QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::ShowScrollBars), false);
+    QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
+    QCOMPARE(profile->httpCacheType(), QWebEngineProfile::NoCache);
+
+    QPointer<WebPage> pageGuard(page);
+    delete view;
+    QVERIFY(pageGuard.isNull());
+}
+
+void TestWebView::scrollBarsHidden()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/scroll.html"))));
+    // A page larger than the view in both directions: a scroll bar would take
+    // its width or height from the client area.
+    QCOMPARE(runJavaScript(view->page(),
+                           QStringLiteral("window.innerWidth - document.documentElement.clientWidth"))
+                 .toInt(),
+             0);
+    QCOMPARE(runJavaScript(view->page(),
+                           QStringLiteral("window.innerHeight - document.documentElement.clientHeight"))
+                 .toInt(),
+             0);
+}
+
+void TestWebView::consoleMessages_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("filterRules");
+    QTest::addColumn<int>("expectedEmissions");
+    // PVO lines expected; "%1" stands for the page's address. Statement i is on line 3 + i.
+    QTest::addColumn<QStringList>("expectedWarnings");
+    // Texts that the base implementation logs in Qt's "js" category.
+    QTest::addColumn<QStringList>("expectedJsMessages");
+
+    QTest::newRow("info") << QStringList { QStringLiteral("console.info('some info');") } << QString() << 0
+                          << QStringList() << QStringList { QStringLiteral("some info") };
+    QTest::newRow("log") << QStringList { QStringLiteral("console.log('a log line');") } << QString() << 0
+                         << QStringList() << QStringList { QStringLiteral("a log line") };
+    QTest::newRow("warning") << QStringList { QStringLiteral("console.warn('a warning');") } << QString() << 0
+                             << QStringList() << QStringList { QStringLiteral("a warning") };
+    QTest::newRow("error") << QStringList { QStringLiteral("console.error('boom');") } << QString() << 1
+                           << QStringList { QStringLiteral("JavaScript Error: \"boom\" at line 3 in \"%1\"") }
+                           << QStringList { QStringLiteral("boom") };
+    QTest::newRow("two errors")
+        << QStringList { QStringLiteral("console.error('first');"),
+                         QStringLiteral("console.error('second');") }
+        << QString() << 2
+        << QStringList { QStringLiteral("JavaScript Error: \"first\" at line 3 in \"%1\""),
+                         QStringLiteral("JavaScript Error: \"second\" at line 4 in \"%1\"") }
+        << QStringList { QStringLiteral("first"), QStringLiteral("second") };
+    QTest::newRow("error, warnings of the category off")
+        << QStringList { QStringLiteral("console.error('quiet');") }
+        << QStringLiteral("org.orvane.kal.shell.qr-auth.warning=false") << 1 << QStringList()
+        << QStringList { QStringLiteral("quiet") };
+    QTest::newRow("uncaught exception")
+        << QStringList { QStringLiteral("throw new Error('unhandled');") } << QString() << 1
+        << QStringList { QStringLiteral(
+               "JavaScript Error: \"Uncaught Error: unhandled\" at line 3 in \"%1\"") }
+        << QStringList { QStringLiteral("Uncaught Error: unhandled") };
+    QTest::newRow("all levels")
+        << QStringList { QStringLiteral("console.info('i');"), QStringLiteral("console.error('e');"),
+                         QStringLiteral("console.warn('w');") }
+        << QString() << 1 << QStringList { QStringLiteral("JavaScript Error: \"e\" at line 4 in \"%1\"") }
+        << QStringList { QStringLiteral("i"), QStringLiteral("e"), QStringLiteral("w") };
+}
+
+void TestWebView::consoleMessages()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, filterRules);
+    QFETCH(int, expectedEmissions);
+    QFETCH(QStringList, expectedWarnings);
+    QFETCH(QStringList, expectedJsMessages);
+
+    // "js" is the category of the base implementation; its info level shows
+    // that every message reaches it, and a last info line marks the end.
+    QLoggingCategory::setFilterRules(QStringLiteral("js.info=true\n") + filterRules);
+
+    QByteArray html = "<!DOCTYPE html>\n<html><body><script>\n";
+    for (const QString& statement : qAsConst(statements))
+        html += statement.toUtf8() + '\n';
+    html += "</script><script>console.info('end of console test');</script></body></html>\n";
+    const QString path
+        = QStringLiteral("/console/%1.html").arg(QString::number(qHash(QTest::currentDataTag())));
+    m_server.setPage(path, html);
+    const QUrl url = m_server.url(path);
+
+    auto view = shownView();
+    QVERIFY(view);
+    QSignalSpy viewSpy(view.get(), &WebView::requestReloadBecouseJsError);
+    QSignalSpy pageSpy(qobject_cast<WebPage*>(view->page()), &WebPage::requestReloadBecouseJsError);
+    PvoTest::LogCapture log;
+    view->setUrl(url);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        messages(log, QStringLiteral("js")).contains(QStringLiteral("end of console test")), 15000);
+
+    QCOMPARE(pageSpy.count(), expectedEmissions);
+    QCOMPARE(viewSpy.count(), expectedEmissions);
+
+    QStringList expected;
+    for (const QString& line : qAsConst(expectedWarnings))
+        expected.append(line.arg(url.toString()));
+    QCOMPARE(messages(log, Category), expected);
+    if (!expected.isEmpty())
+        QCOMPARE(messages(log, Category, QtWarningMsg), expected);
+
+    QStringList jsMessages = messages(log, QStringLiteral("js"));
+    jsMessages.removeAll(QStringLiteral("end of console test"));
+    QCOMPARE(jsMessages, expectedJsMessages);
+}
+
+void TestWebView::filterConsumesOnlyPressesAndWheel_data()
+{
+    QTest::addColumn<QEvent::Type>("type");
+    QTest::addColumn<bool>("consumed");
+
+    QTest::newRow("mouse press") << QEvent::MouseButtonPress << true;
+    QTest::newRow("wheel") << QEvent::Wheel << true;
+    QTest::newRow("mouse release") << QEvent::MouseButtonRelease << false;
+    QTest::newRow("mouse double-click") << QEvent::MouseButtonDblClick << false;
+    QTest::newRow("mouse move") << QEvent::MouseMove << false;
+    QTest::newRow("key press") << QEvent::KeyPress << false;
+    QTest::newRow("key release") << QEvent::KeyRelease << false;
+    QTest::newRow("context menu") << QEvent::ContextMenu << false;
+    QTest::newRow("touch begin") << QEvent::TouchBegin << false;
+    QTest::newRow("focus in") << QEvent::FocusIn << false;
+}
+
+void TestWebView::filterConsumesOnlyPressesAndWheel()
+{
+    QFETCH(QEvent::Type, type);
+    QFETCH(bool, consumed);
+
+    WebView view(nullptr);
+    QObject watched;
+    QEvent event(type);
+    QObject& filter = view;
+    QCOMPARE(filter.eventFilter(&watched, &event), consumed);
+}
+
+void TestWebView::pressesAndWheelNeverReachPage_data()
+{
+    QTest::addColumn<QString>("before");
+
+    QTest::newRow("first load") << QString();
+    QTest::newRow("after a reload") << QStringLiteral("reload");
+    QTest::newRow("after the engine replaced its render widget") << QStringLiteral("new render widget");
+}
+
+void TestWebView::pressesAndWheelNeverReachPage()
+{
+    QFETCH(QString, before);
+
+    auto view = shownView();
+    QVERIFY(view);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/input.html"))));
+    QWidget* const firstRenderWidget = renderWidget(view.get());
+    QVERIFY(firstRenderWidget);
+
+    if (before == QLatin1String("reload")) {
+        QVERIFY(reload(view.get()));
+    } else if (before == QLatin1String("new render widget")) {
+        // Another site gets another renderer and, with it, a new drawing widget.
+        QVERIFY(load(view.get(), m_server.url(QStringLiteral("/input.html"), QStringLiteral("localhost"))));
+        QTRY_VERIFY(renderWidget(view.get()) && renderWidget(view.get()) != firstRenderWidget);
+    }
+
+    QWidget* target = renderWidget(view.get());
+    QVERIFY(target);
+    const QPoint pos(100, 100);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mousePress(target, Qt::MiddleButton, Qt::NoModifier, pos);
+    QTest::mousePress(target, Qt::RightButton, Qt::NoModifier, pos);
+    sendWheel(target, pos);
+    sendWheel(target, pos);
+    // The releases go the same way and do reach the page: once they have
+    // arrived, so would have everything sent before them.
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(target, Qt::MiddleButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(target, Qt::RightButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 3), 3);
+
+    QCOMPARE(eventCount(view.get(), QStringLiteral("mousedown")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("click")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("wheel")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("contextmenu")), 0);
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("window.scrollY")).toInt(), 0);
+    QVERIFY(!visibleMenuExists());
+}
+
+void TestWebView::releasesDoubleClicksAndKeysReachPage()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/input.html"))));
+    QWidget* target = renderWidget(view.get());
+    QVERIFY(target);
+    const QPoint pos(100, 100);
+
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 1), 1);
+
+    // The engine passes a double-click event on as a second press, which the
+    // page sees as a mousedown.
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, pos, target->mapToGlobal(pos), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &doubleClick);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mousedown"), 1), 1);
+
+    view->activateWindow();
+    view->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTest::keyClick(target, Qt::Key_A);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("keydown"), 1), 1);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("keyup"), 1), 1);
+}
+
+void TestWebView::noContextMenu()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/input.html"))));
+    QWidget* target = renderWidget(view.get());
+    QVERIFY(target);
+    const QPoint pos(100, 100);
+    QSignalSpy customMenu(view.get(), &QWidget::customContextMenuRequested);
+
+    // A right-click: the press, on which the engine would open its menu, is consumed.
+    QTest::mouseClick(target, Qt::RightButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 1), 1);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("contextmenu")), 0);
+    QVERIFY(!visibleMenuExists());
+
+    // The menu key does reach the page and makes the engine ask for a menu;
+    // the view's policy shows none.
+    view->activateWindow();
+    view->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTest::keyClick(target, Qt::Key_Menu);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("contextmenu"), 1), 1);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 1);
+    QVERIFY(!visibleMenuExists());
+    QCOMPARE(customMenu.count(), 0);
+}
+
+void TestWebView::clearCookieRemovesPageCookies()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    const QUrl url = m_server.url(QStringLiteral("/cookie.html"));
+    m_server.clearRequests();
+
+    QVERIFY(load(view.get(), url));
+    // The response's own cookies are there from the start, the script's not yet.
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("window.seenCookies")).toString(),
+             QStringLiteral("http_session=1; http_persistent=1"));
+    QVERIFY(reload(view.get()));
+    const QString allCookies = runJavaScript(view->page(), QStringLiteral("window.seenCookies")).toString();
+    for (const char* name : { "http_session=1", "http_persistent=1", "js_session=1", "js_persistent=1" })
+        QVERIFY2(allCookies.contains(QLatin1String(name)), qPrintable(allCookies));
+    QVERIFY(m_server.requestsFor(QStringLiteral("/cookie.html"))
+                .last()
+                .headers.value("cookie")
+                .contains("http_persistent=1"));
+
+    PvoTest::LogCapture log;
+    view->clearCookie();
+    // Qt 5.15's clearHttpCache() on a profile without persistent cookies also
+    // drops the in-memory cookies, racing the cookie store's own deletions:
+    // which of the two removes a cookie is not observable, only that all go.
+    QVERIFY(waitForNoCookies(view.get()));
+
+    m_server.clearRequests();
+    QVERIFY(reload(view.get()));
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("window.seenCookies")).toString(),
+             QStringLiteral("http_session=1; http_persistent=1"));
+    const QList<PvoTest::LocalHttpServer::Request> requests
+        = m_server.requestsFor(QStringLiteral("/cookie.html"));
+    QCOMPARE(requests.size(), 1);
+    QVERIFY2(!requests.first().headers.contains("cookie"),
+             requests.first().headers.value("cookie").constData());
+
+    // The page has set its cookies again; clearing twice in a row, the second
+    // time on an empty store, is just as quiet.
+    view->clearCookie();
+    QVERIFY(waitForNoCookies(view.get()));
+    view->clearCookie();
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("document.cookie")).toString(), QString());
+    QCOMPARE(messages(log, Category), QStringList());
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestWebView)
+
+#include "tst_web_view.moc"
