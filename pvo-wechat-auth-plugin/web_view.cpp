@@ -47,7 +47,12 @@ WebView::~WebView() = default;
 void WebView::clearCookie()
 {
     QWebEngineProfile* profile = page()->profile();
-    profile->clearHttpCache();
+    // Qt 5.15 clears the HTTP cache by recreating the profile's network context:
+    // a load started right after it may never be sent (about one in five in a
+    // loop of clear and load). The profile keeps no HTTP cache, so there is
+    // nothing to clear then.
+    if (profile->httpCacheType() != QWebEngineProfile::NoCache)
+        profile->clearHttpCache();
     profile->clearAllVisitedLinks();
     profile->cookieStore()->deleteAllCookies();
     profile->cookieStore()->deleteSessionCookies();
