@@ -422,11 +422,12 @@ void TestWechatAuthPlugin::appTypeFromApplicationName()
     LogCapture log;
     plugin.init();
     QCOMPARE(PluginModel::ref().appType, appType);
+    // init() ends by creating the content widget, whose own lines follow these.
     QCOMPARE(
-        pluginLines(log),
+        pluginLines(log).mid(0, 2),
         QStringList({ infoLine("Get pvo properties"), warningLine("Message callback func is nullptr") }));
     QCOMPARE(PluginModel::ref().currentUser, QStringLiteral("before"));
-    QCOMPARE(plugin.content(), nullptr);
+    QVERIFY(plugin.content());
 }
 
 // setMessageCallback() and init() each ask; every answer is applied in full, and the app type that
