@@ -1,0 +1,196 @@
+#pragma once
+
+#include "log_capture.h"
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QPluginLoader;
+class QTemporaryDir;
+class QWidget;
+
+namespace pvo {
+namespace module_v2 {
+class LoginModuleInterfaceV2;
+} // namespace module_v2
+} // namespace pvo
+
+namespace PvoTest {
+
+class MockService;
+class OnlineLoginService;
+class PrivateSystemBus;
+
+struct LoginFlowOptions
+{
+    // The system network service's "Connectivity" when the plugin starts.
+    unsigned int connectivity = 4;
+    // What the sync helper answers as UBID (empty: the template's default).
+    QString ubid;
+    // The shell's current user; an empty name answers the properties request without a user.
+    QString userName = QStringLiteral("alice");
+    unsigned int uid = 1000;
+};
+
+// A shell for flow tests: it loads the built plugin through QPluginLoader and its interface, answers the
+// plugin's properties request, records the authentication callbacks, and shows the plugin's content in a
+// window of its own. Around it run a private system bus with the five D-Bus stand-ins and the development
+// online-login service, and the plugin's configuration points the QR page (HTTP, 127.0.0.1) and the check
+// (HTTPS, trusted through Qt's default SSL configuration) at that service.
+//
+// What the view shows is read from the widget tree only (public Qt object APIs): the title and tip labels,
+// the QR frame's visible content and overlay, and the QR snapshot. One host per process.
+class LoginFlowHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Options = LoginFlowOptions;
+
+    struct AuthCall
+    {
+        int result = 0;
+        QString account;
+        QString reserved1;
+        QString reserved2;
+        QString reserved3;
+        void* appData = nullptr;
+    };
+
+    // What the QR frame shows.
+    enum class Look { Unknown, Spinner, QrCode, Placeholder, NetworkError };
+    Q_ENUM(Look)
+
+    explicit LoginFlowHost(QObject* parent = nullptr);
+    ~LoginFlowHost() override;
+
+    // Starts everything and loads the plugin (no init yet); false with errorString() on failure.
+    bool start(const Options& options = Options());
+    QString errorString() const { return m_errorString; }
+
+    PrivateSystemBus* bus() const { return m_bus.get(); }
+    MockService* accounts() const { return m_accounts.get(); }
+    MockService* syncHelper() const { return m_syncHelper.get(); }
+    MockService* systemNetwork() const { return m_systemNetwork.get(); }
+    MockService* networkManager() const { return m_networkManager.get(); }
+    MockService* logind() const { return m_logind.get(); }
+    OnlineLoginService* service() const { return m_service.get(); }
+    // Exists from start() on.
+    LogCapture& log() { return *m_log; }
+
+    QObject* pluginObject() const;
+    pvo::module_v2::LoginModuleInterfaceV2* module() const { return m_module; }
+    // Destroys the plugin's root object, as a shell that unloads it does.
+    void destroyPlugin();
+
+    // The shell's side: callbacks and app data, init(), and the content in a shown window.
+    void connectShell();
+    bool initAndShow(int timeoutMs = 5000);
+    // Embeds the content (after init()) in the host's window and shows it.
+    bool showInWindow(int timeoutMs = 5000);
+    QWidget* window() const { return m_window; }
+    QWidget* content() const;
+    void showContent();
+    void hideContent();
+    void* appData() const;
+    QList<AuthCall> authCalls() const;
+    void clearAuthCalls();
+    // Sends the shell's "CurrentUserChanged" message; the plugin's answer.
+    QString changeUser(const QString& name, unsigned int uid);
+
+    // The view, read from the widget tree.
+    QString title() const;
+    QString tip() const;
+    bool tipShown() const;
+    QWidget* frame() const;
+    Look look() const;
+    bool overlayShown() const;
+    bool spinnerRunning() const;
+    // The snapshot on screen when the QR stack shows its label (null otherwise).
+    QPixmap qrSnapshot() const;
+    static bool isPureWhite(const QPixmap& pixmap);
+    QObject* webChannelClient() const;
+    QWidget* refreshButton() const;
+    // Clicks the frame's round button the way a user does.
+    void clickRefresh();
+
+    // Waits (event loop running) until the view shows the title, the QR code as a non-white snapshot, or the
+    // service has served count page loads.
+    bool waitForTitle(const QString& title, int timeoutMs = 15000);
+    bool waitForQrCode(int timeoutMs = 15000, const QString& title = scanQrCode());
+    bool waitForPageLoads(int count, int timeoutMs = 15000);
+    int pageLoadCount() const;
+    // The session state of the last page load the service served.
+    QString lastPageState() const;
+
+    // The plugin's log lines, category "org.orvane.kal.shell.qr-auth".
+    bool hasLine(QtMsgType type, const QString& text,
+                 LogCapture::Match match = LogCapture::Match::Exact) const;
+    int lineCount(QtMsgType type, const QString& text,
+                  LogCapture::Match match = LogCapture::Match::Exact) const;
+    bool waitForLine(QtMsgType type, const QString& text, LogCapture::Match match = LogCapture::Match::Exact,
+                     int count = 1, int timeoutMs = 15000);
+    // Texts of the plugin's lines of one level that start with prefix, in order.
+    QStringList lines(QtMsgType type, const QString& prefix) const;
+
+    // Source texts of the hints, as the view shows them untranslated.
+    static QString gettingQrCode() { return QStringLiteral("Getting QR code now"); }
+    static QString scanQrCode() { return QStringLiteral("Login with WeChat"); }
+    static QString authSuccess() { return QStringLiteral("Authentication Success"); }
+    static QString networkFailure() { return QStringLiteral("Network Connection Failure"); }
+    static QString networkFailureTip()
+    {
+        return QStringLiteral("Please check the network connection status, or use other ways to log in");
+    }
+    static QString serverAbnormal()
+    {
+        return QStringLiteral("Server access is abnormal, please refresh and try again");
+    }
+    static QString qrcodeFailed()
+    {
+        return QStringLiteral("Failed to get QR code, please refresh and try again");
+    }
+    static QString unboundLocal() { return QStringLiteral("YRA ID is not bound to the local account"); }
+    static QString unboundWechat() { return QStringLiteral("YRA ID is not bound to WeChat"); }
+    static QString wechatMismatch() { return QStringLiteral("Verification failed, WeChat does not match"); }
+    static QString verifyFailed()
+    {
+        return QStringLiteral("Verification failed, please refresh and try again");
+    }
+
+    static QString pluginCategory() { return QStringLiteral("org.orvane.kal.shell.qr-auth"); }
+
+private:
+    friend struct ShellCallbacks;
+
+    bool fail(const QString& message);
+    bool writeConfiguration();
+    QLabel* label(int index) const;
+    QWidget* frameChild(const char* name) const;
+
+    Options m_options;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<PrivateSystemBus> m_bus;
+    std::unique_ptr<MockService> m_accounts;
+    std::unique_ptr<MockService> m_syncHelper;
+    std::unique_ptr<MockService> m_systemNetwork;
+    std::unique_ptr<MockService> m_networkManager;
+    std::unique_ptr<MockService> m_logind;
+    std::unique_ptr<OnlineLoginService> m_service;
+    std::unique_ptr<QTemporaryDir> m_configDir;
+    std::unique_ptr<QPluginLoader> m_loader;
+    QPointer<QObject> m_plugin;
+    pvo::module_v2::LoginModuleInterfaceV2* m_module = nullptr;
+    QWidget* m_window = nullptr;
+    QList<AuthCall> m_authCalls;
+    QString m_errorString;
+    int m_appDataMarker = 0;
+};
+
+} // namespace PvoTest
