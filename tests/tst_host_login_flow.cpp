@@ -1,0 +1,221 @@
+// The login from end to end, as a shell sees it: the plugin loaded through QPluginLoader, its content
+// shown in a window, the QR page of the development online-login service in the real web view, the
+// D-Bus stand-ins on a private bus, and the check over HTTPS.
+#include "login_flow_host.h"
+#include "mock_service.h"
+#include "online_login_service.h"
+#include "test_environment.h"
+
+#include "login_module_interface_v2.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+using PvoTest::LoginFlowHost;
+namespace MockDefaults = PvoTest::MockDefaults;
+
+namespace {
+
+const QRegularExpression SessionStatePattern(QStringLiteral("^[A-Za-z0-9]{32}$"));
+const QString QrPath = QStringLiteral("/view/client/unlock-os/wechat");
+const QString CheckPath = QStringLiteral("/api/oauth/platform/local/login/check");
+
+} // namespace
+
+class TestHostLoginFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loginStepByStep();
+    void twoSuccessesInARow();
+    void bindingIdIsPercentEncoded();
+    void noRecheckKeyInTheLog();
+
+private:
+    // A new load cycle as the shell causes one: the content is hidden and shown again.
+    bool reshow();
+    void confirmAndWaitForLogin(int expectedCalls);
+
+    LoginFlowHost m_host;
+    QStringList m_keys;
+};
+
+void TestHostLoginFlow::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+}
+
+bool TestHostLoginFlow::reshow()
+{
+    const int loads = m_host.pageLoadCount();
+    m_host.hideContent();
+    m_host.showContent();
+    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
+}
+
+void TestHostLoginFlow::confirmAndWaitForLogin(int expectedCalls)
+{
+    const PvoTest::QueuedOutcome outcome = m_host.service()->confirm();
+    QVERIFY2(outcome.ok, qPrintable(m_host.service()->errorString()));
+    QVERIFY(!outcome.key.isEmpty());
+    m_keys.append(outcome.key);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), expectedCalls, 15000);
+}
+
+void TestHostLoginFlow::loginStepByStep()
+{
+    PvoTest::MockService* sync = m_host.syncHelper();
+    QVERIFY(sync->clearCalls());
+
+    // Start: the shell hands over its callbacks and calls init(); the content exists but loads nothing.
+    m_host.connectShell();
+    m_host.module()->init();
+    QWidget* content = m_host.content();
+    QVERIFY(content);
+    QCOMPARE(content->accessibleName(), QStringLiteral("PvoQrAuthWidget"));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QVERIFY(!m_host.tipShown());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
+    QTest::qWait(300);
+    QCOMPARE(m_host.pageLoadCount(), 0);
+    QVERIFY(sync->methodCalls(QStringLiteral("LocalBindCheck")).isEmpty());
+
+    // 1. The shell shows the widget; with full connectivity the load starts at once.
+    QVERIFY2(m_host.showInWindow(), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
+
+    // 2. The binding identity of the current user, from the sync helper and the accounts service.
+    QVERIFY(m_host.waitForPageLoads(1));
+    QCOMPARE(sync->methodCalls(QStringLiteral("YRAID")).size(), 1);
+    const QList<QVariantList> bindChecks = sync->methodCalls(QStringLiteral("LocalBindCheck"));
+    QCOMPARE(bindChecks.size(), 1);
+    QCOMPARE(
+        bindChecks.constFirst(),
+        (QVariantList { QString::fromLatin1(MockDefaults::yraid), QString::fromLatin1(MockDefaults::uuid) }));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Get ubid finished")));
+
+    // 3. The page address: the configured base, a fresh 32-character state and the binding id as it is.
+    const PvoTest::PageLoad load = m_host.service()->pageLoads().constFirst();
+    QVERIFY2(SessionStatePattern.match(load.state).hasMatch(), qPrintable(load.state));
+    QCOMPARE(load.ubid, QString::fromLatin1(MockDefaults::ubid));
+    QCOMPARE(load.listener, QStringLiteral("http"));
+    const QString address = m_host.service()->qrcodeUrl().toString() + QStringLiteral("?state=") + load.state
+        + QStringLiteral("&ubid=") + QLatin1String(MockDefaults::ubid);
+    QCOMPARE(load.path,
+             QrPath + QStringLiteral("?state=") + load.state + QStringLiteral("&ubid=")
+                 + QLatin1String(MockDefaults::ubid));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
+    QVERIFY2(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url: \"%1\"").arg(address)),
+             qPrintable(m_host.log().dump()));
+
+    // 4. The page reports its code: the view asks to scan it and shows a snapshot, not the live page.
+    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY(!m_host.tipShown());
+    QVERIFY(!m_host.overlayShown());
+    QVERIFY(!m_host.spinnerRunning());
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url successful")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                           PvoTest::LogCapture::Match::Prefix));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 3")));
+    QVERIFY(m_host.authCalls().isEmpty());
+
+    // 5.-7. A scan confirmed on the phone, checked online, reported to the shell for alice.
+    confirmAndWaitForLogin(1);
+    const LoginFlowHost::AuthCall call = m_host.authCalls().constFirst();
+    QCOMPARE(call.result, 1);
+    QCOMPARE(call.account, QStringLiteral("alice"));
+    QVERIFY(call.reserved1.isEmpty());
+    QVERIFY(call.reserved2.isEmpty());
+    QVERIFY(call.reserved3.isEmpty());
+    QCOMPARE(call.appData, m_host.appData());
+
+    const QList<PvoTest::CheckRequest> checks = m_host.service()->checkRequests();
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.constFirst().listener, QStringLiteral("https"));
+    QCOMPARE(checks.constFirst().method, QByteArray("POST"));
+    QCOMPARE(checks.constFirst().path, CheckPath);
+    QCOMPARE(checks.constFirst().contentType, QByteArray("application/json"));
+    QCOMPARE(
+        checks.constFirst().body,
+        QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(m_keys.constFirst(), load.state).toUtf8());
+
+    QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
+    QVERIFY(!m_host.overlayShown());
+    QVERIFY(!m_host.spinnerRunning());
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Authentication state changed: 0")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Check login result success")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Login success")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 1")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Authenticate finished, is successful: true")));
+
+    // Nothing is reloaded after the outcome.
+    QTest::qWait(2500);
+    QCOMPARE(m_host.pageLoadCount(), 1);
+    QCOMPARE(m_host.authCalls().size(), 1);
+}
+
+void TestHostLoginFlow::twoSuccessesInARow()
+{
+    m_host.clearAuthCalls();
+    QVERIFY(reshow());
+    const QString state = m_host.lastPageState();
+    QVERIFY(SessionStatePattern.match(state).hasMatch());
+    QVERIFY(state != m_host.service()->pageLoads().constFirst().state);
+
+    // Two confirmations of one page: two checks, each answer reported on its own.
+    const PvoTest::QueuedOutcome first = m_host.service()->confirm();
+    const PvoTest::QueuedOutcome second = m_host.service()->confirm();
+    QVERIFY(first.ok && second.ok);
+    m_keys << first.key << second.key;
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 2, 15000);
+    for (const LoginFlowHost::AuthCall& call : m_host.authCalls()) {
+        QCOMPARE(call.result, 1);
+        QCOMPARE(call.account, QStringLiteral("alice"));
+    }
+    QList<QByteArray> bodies;
+    for (const PvoTest::CheckRequest& check : m_host.service()->checkRequests())
+        bodies.append(check.body);
+    QVERIFY(
+        bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(first.key, state).toUtf8()));
+    QVERIFY(
+        bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(second.key, state).toUtf8()));
+    QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+}
+
+void TestHostLoginFlow::bindingIdIsPercentEncoded()
+{
+    // The binding id comes from outside: '&' and '+' (and the other reserved characters) must reach the
+    // service as part of the id, not as query syntax. Unreserved characters stay as they are.
+    const QString ubid = QStringLiteral("id&role=admin+x%41#frag/.~_-");
+    QVERIFY(m_host.syncHelper()->setUbid(ubid));
+    QVERIFY(reshow());
+
+    const PvoTest::PageLoad load = m_host.service()->pageLoads().constLast();
+    QCOMPARE(load.ubid, ubid);
+    const QString encoded = QStringLiteral("id%26role%3Dadmin%2Bx%2541%23frag%2F.~_-");
+    QCOMPARE(load.path, QrPath + QStringLiteral("?state=") + load.state + QStringLiteral("&ubid=") + encoded);
+    QVERIFY(m_host.hasLine(QtInfoMsg,
+                           QStringLiteral("Load url: \"%1?state=%2&ubid=%3\"")
+                               .arg(m_host.service()->qrcodeUrl().toString(), load.state, encoded)));
+
+    // The page got its session state intact: a scan still logs in.
+    m_host.clearAuthCalls();
+    confirmAndWaitForLogin(1);
+    QCOMPARE(m_host.authCalls().constFirst().account, QStringLiteral("alice"));
+}
+
+void TestHostLoginFlow::noRecheckKeyInTheLog()
+{
+    QVERIFY(!m_keys.isEmpty());
+    for (const QString& key : qAsConst(m_keys))
+        QVERIFY2(!m_host.log().anyContains(key), qPrintable(key));
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlow)
+#include "tst_host_login_flow.moc"

@@ -1,0 +1,69 @@
+// A page that loads but never reports its QR code: 10 s after the address was loaded the view gives up with
+// the server hint.
+#include "login_flow_host.h"
+#include "online_login_service.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using PvoTest::LoginFlowHost;
+using PvoTest::PageMode;
+
+class TestHostLoginFlowLoadTimeout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loadTimeout();
+    void lateReportAfterTimeoutDoesNotSwitch();
+
+private:
+    LoginFlowHost m_host;
+};
+
+void TestHostLoginFlowLoadTimeout::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.service()->setPageMode(PageMode::NeverReport));
+}
+
+void TestHostLoginFlowLoadTimeout::loadTimeout()
+{
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    QVERIFY(
+        m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url: \""), PvoTest::LogCapture::Match::Prefix));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url successful")));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2"),
+                               PvoTest::LogCapture::Match::Exact, 1, 12000));
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
+    QVERIFY(m_host.overlayShown());
+    QCOMPARE(m_host.pageLoadCount(), 1);
+}
+
+void TestHostLoginFlowLoadTimeout::lateReportAfterTimeoutDoesNotSwitch()
+{
+    // A page that reports after its time-out is not shown: the server hint stays until the user refreshes.
+    QObject* client = m_host.webChannelClient();
+    QVERIFY(client);
+    QVERIFY(QMetaObject::invokeMethod(client, "qrcodeLoadFinished"));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                           PvoTest::LogCapture::Match::Prefix));
+    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+
+    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
+    m_host.clickRefresh();
+    QVERIFY(m_host.waitForQrCode());
+    QCOMPARE(m_host.pageLoadCount(), 2);
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowLoadTimeout)
+#include "tst_host_login_flow_load_timeout.moc"

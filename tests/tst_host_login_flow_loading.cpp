@@ -1,0 +1,93 @@
+// Shown without full connectivity, the view waits 10 s for the network, then reads the system network
+// service again: still offline gives the network hint, online loads the page.
+#include "login_flow_host.h"
+#include "mock_service.h"
+#include "online_login_service.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using PvoTest::LoginFlowHost;
+
+class TestHostLoginFlowLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loadingPeriodWithoutNetwork();
+    void loadingPeriodWithNetwork();
+
+private:
+    LoginFlowHost m_host;
+};
+
+void TestHostLoginFlowLoading::initTestCase()
+{
+    LoginFlowHost::Options options;
+    options.connectivity = 1;
+    QVERIFY2(m_host.start(options), qPrintable(m_host.errorString()));
+}
+
+void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
+{
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
+    QVERIFY(m_host.spinnerRunning());
+
+    QVERIFY(m_host.waitForLine(
+        QtInfoMsg, QStringLiteral("Loading timeout, curren hint type: 2 , network connectivity: 1"),
+        PvoTest::LogCapture::Match::Exact, 1, 12000));
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.tipShown());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
+    QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
+    QCOMPARE(m_host.pageLoadCount(), 0);
+}
+
+void TestHostLoginFlowLoading::loadingPeriodWithNetwork()
+{
+    // Shown again: another loading period. Meanwhile the system network service comes online, without any
+    // NetworkManager signal; at the period's end the view reads it and loads.
+    m_host.hideContent();
+    m_host.log().clear();
+    m_host.showContent();
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QVERIFY(m_host.systemNetwork()->setConnectivity(4));
+    QTest::qWait(2000);
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.pageLoadCount(), 0);
+
+    QVERIFY(m_host.waitForLine(
+        QtInfoMsg, QStringLiteral("Loading timeout, curren hint type: 2 , network connectivity: 4"),
+        PvoTest::LogCapture::Match::Exact, 1, 12000));
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_host.waitForPageLoads(1));
+    QVERIFY(m_host.waitForQrCode());
+
+    // From the period's end to the code, no hint but the spinner and the code.
+    QStringList afterPeriod;
+    bool periodOver = false;
+    for (const PvoTest::LogCapture::Entry& entry : m_host.log().entries()) {
+        if (entry.category != LoginFlowHost::pluginCategory())
+            continue;
+        if (entry.message.startsWith(QLatin1String("Loading timeout")))
+            periodOver = true;
+        else if (periodOver && entry.message.startsWith(QLatin1String("Set hint:")))
+            afterPeriod.append(entry.message);
+    }
+    QCOMPARE(afterPeriod, (QStringList { QStringLiteral("Set hint: 2"), QStringLiteral("Set hint: 3") }));
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowLoading)
+#include "tst_host_login_flow_loading.moc"

@@ -1,0 +1,85 @@
+// Sleep and wake announced by logind: 3 s after waking the view reads the system network service, takes
+// the change from 0, and with full connectivity loads a new page 2 s later.
+#include "login_flow_host.h"
+#include "mock_service.h"
+#include "online_login_service.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtTest>
+
+using PvoTest::LoginFlowHost;
+
+class TestHostLoginFlowSleep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sleepAndWake();
+    void wakeWithoutNetwork();
+
+private:
+    LoginFlowHost m_host;
+};
+
+void TestHostLoginFlowSleep::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.waitForQrCode());
+}
+
+void TestHostLoginFlowSleep::sleepAndWake()
+{
+    const QString before = m_host.lastPageState();
+    const int loads = m_host.pageLoadCount();
+    m_host.log().clear();
+
+    QVERIFY(m_host.logind()->emitPrepareForSleep(true));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: true")));
+    // Going to sleep changes nothing on screen and writes no change line.
+    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed, "),
+                            PvoTest::LogCapture::Match::Prefix));
+
+    QVERIFY(m_host.logind()->emitPrepareForSleep(false));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false")));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
+                               PvoTest::LogCapture::Match::Exact, 1, 6000));
+    const qint64 changedAt = clock.elapsed();
+    QVERIFY2(changedAt >= 2800 && changedAt < 4500, qPrintable(QString::number(changedAt)));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
+
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+    const qint64 loadedAt = clock.elapsed();
+    QVERIFY2(loadedAt - changedAt >= 1800, qPrintable(QString::number(loadedAt - changedAt)));
+    const QString after = m_host.lastPageState();
+    QVERIFY(after != before);
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{32}$")).match(after).hasMatch());
+    QVERIFY(m_host.waitForQrCode());
+}
+
+void TestHostLoginFlowSleep::wakeWithoutNetwork()
+{
+    // Waking into a machine without network: 0 to 1 is a change between two offline values, nothing more.
+    QVERIFY(m_host.systemNetwork()->setConnectivity(1));
+    const int loads = m_host.pageLoadCount();
+    m_host.log().clear();
+    QVERIFY(m_host.logind()->emitPrepareForSleep(true));
+    QVERIFY(m_host.logind()->emitPrepareForSleep(false));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  1"),
+                               PvoTest::LogCapture::Match::Exact, 1, 6000));
+    QTest::qWait(2500);
+    QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint:"), PvoTest::LogCapture::Match::Prefix));
+    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.pageLoadCount(), loads);
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowSleep)
+#include "tst_host_login_flow_sleep.moc"
