@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void loadTimeout();
     void lateReportAfterTimeoutDoesNotSwitch();
+    void hideAndShowDuringLoad();
 
 private:
     LoginFlowHost m_host;
@@ -63,6 +64,28 @@ void TestHostLoginFlowLoadTimeout::lateReportAfterTimeoutDoesNotSwitch()
     m_host.clickRefresh();
     QVERIFY(m_host.waitForQrCode());
     QCOMPARE(m_host.pageLoadCount(), 2);
+}
+
+void TestHostLoginFlowLoadTimeout::hideAndShowDuringLoad()
+{
+    // A slow page: hidden and shown again while it loads, the view starts no second load.
+    PvoTest::PageModeOptions slow;
+    slow.ms = 2500;
+    QVERIFY(m_host.service()->setPageMode(PageMode::Slow, 1, slow));
+    const int loads = m_host.pageLoadCount();
+    m_host.log().clear();
+    m_host.hideContent();
+    m_host.showContent();
+    QVERIFY(
+        m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url: \""), PvoTest::LogCapture::Match::Prefix));
+    m_host.hideContent();
+    m_host.showContent();
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Qrcode url is loading, do nothing")));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+
+    QVERIFY(m_host.waitForQrCode());
+    QCOMPARE(m_host.pageLoadCount(), loads + 1);
+    QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Get ubid finished")), 1);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowLoadTimeout)

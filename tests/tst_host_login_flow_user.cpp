@@ -31,6 +31,7 @@ class TestHostLoginFlowUser : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void languageChangeReappliesNetworkHint();
     void languageChangeReappliesQrCode();
     void switchBetweenLoadAndScan();
@@ -60,6 +61,15 @@ void TestHostLoginFlowUser::initTestCase()
     QVERIFY(m_host.waitForQrCode());
     QCOMPARE(m_host.service()->pageLoads().constLast().ubid,
              QString::fromLatin1(PvoTest::MockDefaults::ubid));
+}
+
+// Every case starts with alice as the shell's user and her page's code on screen.
+void TestHostLoginFlowUser::init()
+{
+    m_switchOnScan = false;
+    m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
+    if (m_host.title() != LoginFlowHost::scanQrCode())
+        QVERIFY(freshPage());
 }
 
 bool TestHostLoginFlowUser::freshPage()
@@ -171,6 +181,8 @@ void TestHostLoginFlowUser::switchBetweenScanAndAnswer()
 void TestHostLoginFlowUser::pageLoadedForNewUserLogsHimIn()
 {
     // After the switch a new page is loaded for bob with bob's binding id; his scan logs in bob.
+    m_host.changeUser(QStringLiteral("bob"), BobUid);
+    QVERIFY(m_host.waitForTitle(GermanScanQrCode));
     const int loads = m_host.pageLoadCount();
     m_host.hideContent();
     m_host.showContent();
