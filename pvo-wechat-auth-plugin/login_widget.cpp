@@ -437,18 +437,34 @@ void LoginWidget::onAuthStateChanged(int authState, const QString& key)
     setHint(s_authStateToHint.value(authState, HT_VERIFY_FAILED));
 }
 
+bool LoginWidget::takeCheckAnswer()
+{
+    if (m_pendingChecks.isEmpty())
+        return false;
+
+    // An answer does not say which check it belongs to: it counts for the
+    // current user only when every check still waiting is one of theirs.
+    const PageUser first = m_pendingChecks.constFirst();
+    bool forCurrentUser = true;
+    bool oneUser = true;
+    for (const PageUser& user : qAsConst(m_pendingChecks)) {
+        forCurrentUser = forCurrentUser && isCurrentUser(user);
+        oneUser = oneUser && user.valid && user.uid == first.uid && user.name == first.name;
+    }
+    m_pendingChecks.removeFirst();
+    // Checks of several users were waiting: which ones remain is unknown, so
+    // none of their answers can be trusted for anyone.
+    if (!oneUser) {
+        for (PageUser& user : m_pendingChecks)
+            user = PageUser();
+    }
+    return forCurrentUser;
+}
+
 void LoginWidget::onLoginSuccess()
 {
     qCInfo(PVO_QR_ATUH) << "Login success";
-
-    // An answer does not say which check it belongs to: with several checks
-    // waiting, every one of them must belong to the current user.
-    bool forCurrentUser = !m_pendingChecks.isEmpty();
-    for (const PageUser& user : qAsConst(m_pendingChecks))
-        forCurrentUser = forCurrentUser && isCurrentUser(user);
-    if (!m_pendingChecks.isEmpty())
-        m_pendingChecks.removeFirst();
-    if (!forCurrentUser) {
+    if (!takeCheckAnswer()) {
         rejectForChangedUser();
         return;
     }
@@ -461,8 +477,7 @@ void LoginWidget::onLoginSuccess()
 void LoginWidget::onLoginFailed()
 {
     qCInfo(PVO_QR_ATUH) << "Login failed";
-    if (!m_pendingChecks.isEmpty())
-        m_pendingChecks.removeFirst();
+    takeCheckAnswer();
     m_loadState = LS_IDLE;
     setHint(HT_VERIFY_FAILED);
 }

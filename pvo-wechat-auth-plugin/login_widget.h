@@ -85,6 +85,7 @@ private:
     void onLoginFailed();
     void onLoadUrlTimeout();
     void onLoadingTimeout();
+    bool takeCheckAnswer();
     void rejectForChangedUser();
     static bool isCurrentUser(const PageUser& user);
 
