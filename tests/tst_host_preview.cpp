@@ -1,5 +1,6 @@
 // The plugin library's preview entry: main() resolved from the built library and run as a program would
 // run it. It makes its own application, shows the login view on its own and returns the loop's exit code.
+#include "log_capture.h"
 #include "private_system_bus.h"
 #include "test_environment.h"
 
@@ -101,6 +102,7 @@ void TestHostPreview::showsTheLoginViewOnItsOwn()
             Qt::QueuedConnection);
     });
 
+    PvoTest::LogCapture log;
     QByteArray program("pvo-wechat-auth-plugin-preview");
     char* argv[] = { program.data(), nullptr };
     const int exitCode = preview(1, argv);
@@ -113,6 +115,11 @@ void TestHostPreview::showsTheLoginViewOnItsOwn()
     QVERIFY(seen.topLevel);
     QCOMPARE(seen.topLevelWidgets, 1);
     QCOMPARE(seen.title, QStringLiteral("Getting QR code now"));
+    // Without the system network service: connectivity 0, so the loading period instead of a load.
+    const QString category = QStringLiteral("org.orvane.kal.shell.qr-auth");
+    QVERIFY(log.contains(category, QtWarningMsg, QStringLiteral("System network dbus is invalid")));
+    QVERIFY(log.contains(category, QtInfoMsg, QStringLiteral("Network connectivity: 0")));
+    QVERIFY(!log.contains(category, QtInfoMsg, QStringLiteral("Going to load qrcode url")));
     // The preview destroyed its application before returning.
     QVERIFY(!QCoreApplication::instance());
 }
