@@ -42,7 +42,7 @@ done
 plugin_dir=/usr/lib/$multiarch/pvo-shell/modules
 translations_dir=/usr/share/pvo-wechat-auth-plugin/translations
 config_data_root=/usr/share/pvo/configs
-doc_files="/usr/share/doc/$package/changelog.gz /usr/share/doc/$package/copyright"
+doc_files=("/usr/share/doc/$package/changelog.gz" "/usr/share/doc/$package/copyright")
 expected=$(
     {
         echo "$plugin_dir/libpvo-wechat-auth-plugin.so"
@@ -52,7 +52,7 @@ expected=$(
         for app_id in org.orvane.kal.lock org.orvane.kal.lightdm-orvane-greeter; do
             echo "$config_data_root/$app_id/org.orvane.kal.pvo-qrcode-auth-plugin.json"
         done
-        printf '%s\n' $doc_files
+        printf '%s\n' "${doc_files[@]}"
     } | sort
 )
 listing=$(dpkg-deb -c "$deb")
@@ -72,7 +72,7 @@ PVO_INSTALLED_ROOT="$scratch" \
     PVO_INSTALLED_PLUGIN_DIR="$plugin_dir" \
     PVO_INSTALLED_TRANSLATIONS_DIR="$translations_dir" \
     PVO_INSTALLED_CONFIG_DATA_ROOT="$config_data_root" \
-    PVO_INSTALLED_EXTRA_FILES="$doc_files" \
+    PVO_INSTALLED_EXTRA_FILES="${doc_files[*]}" \
     QT_QPA_PLATFORM=offscreen \
     "$checker" || fail "the extracted package failed tst_host_installed_plugin"
 
