@@ -4,6 +4,24 @@
 #include "qr_auth_logging.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QGlobalStatic>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QMetaObject>
+#include <QTranslator>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+
+#ifndef PVO_TRANSLATIONS_DIR
+#define PVO_TRANSLATIONS_DIR "/usr/share/pvo-wechat-auth-plugin/translations"
+#endif
 
 namespace pvo {
 namespace module_v2 {
@@ -11,6 +29,98 @@ namespace module_v2 {
 namespace {
 const QString PluginKey = QStringLiteral("pvo-wechat-auth-plugin");
 const QString PluginIcon = QStringLiteral(":/images/qrcode-switch-button-icon.svg");
+
+const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
+const QString AccountsUserPath = QStringLiteral("/com/orvane/daemon/Accounts/User%1");
+const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
+constexpr char WechatAuthEnabledProperty[] = "WechatAuthEnabled";
+constexpr char LocaleProperty[] = "Locale";
+
+// Uids up to this one belong to system accounts, which never log in by WeChat.
+constexpr uid_t LastSystemUid = 999;
+
+const QString TranslationFilePattern = QStringLiteral("%1/pvo-wechat-auth-plugin_%2");
+// Lets a development tree use its own compiled translations.
+constexpr char TranslationsDirVariable[] = "PVO_WECHAT_AUTH_TRANSLATIONS_DIR";
+
+const QString CmdTypeKey = QStringLiteral("CmdType");
+const QString DataKey = QStringLiteral("Data");
+const QString CodeKey = QStringLiteral("Code");
+const QString MessageKey = QStringLiteral("Message");
+
+// The one translator of the plugin and the locale it holds, for the whole process.
+struct TranslationState
+{
+    QTranslator translator;
+    QString locale;
+};
+Q_GLOBAL_STATIC(TranslationState, s_translation)
+
+// The shell's texts are Unicode; the local 8-bit encoding of a greeter (often C/POSIX, or a legacy
+// 8-bit locale) cannot hold every user name, so they travel as UTF-8.
+bool parseShellText(const QString& text, QJsonObject* object)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return false;
+    *object = document.object();
+    return true;
+}
+
+QString toShellText(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+// A uid is an unsigned 32-bit number; anything else (missing, fractional, negative, too large, not a
+// number) counts as 0.
+uid_t uidFromJson(const QJsonValue& value)
+{
+    const double number = value.toDouble(-1);
+    if (number < 0 || number > std::numeric_limits<uint32_t>::max() || std::floor(number) != number)
+        return 0;
+    return static_cast<uid_t>(number);
+}
+
+// The locale becomes part of a file name: only a plain locale name (such as zh_CN.UTF-8 or
+// sr_RS@latin) may get there, never a path.
+bool isPlainLocaleName(const QString& locale)
+{
+    if (locale.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : locale) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+            || u == '_' || u == '-' || u == '.' || u == '@';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+QString translationsDir()
+{
+    const QString dir = qEnvironmentVariable(TranslationsDirVariable);
+    if (dir.isEmpty())
+        return QStringLiteral(PVO_TRANSLATIONS_DIR);
+    if (!dir.startsWith(QLatin1Char('/'))) {
+        qCWarning(PVO_QR_ATUH) << "Translations folder is not an absolute path, ignored:" << dir;
+        return QStringLiteral(PVO_TRANSLATIONS_DIR);
+    }
+    return dir;
+}
+
+QJsonObject configsAnswer()
+{
+    const QJsonObject data {
+        { QStringLiteral("ShowAvatar"), true },
+        { QStringLiteral("ShowUserName"), true },
+        { QStringLiteral("ShowSwitchButton"), true },
+        { QStringLiteral("ShowLockButton"), false },
+    };
+    return QJsonObject { { CodeKey, 0 }, { DataKey, data } };
+}
 } // namespace
 
 WechatAuthPlugin::WechatAuthPlugin(QObject* parent)
@@ -19,12 +129,16 @@ WechatAuthPlugin::WechatAuthPlugin(QObject* parent)
     setObjectName(PluginKey);
 }
 
-WechatAuthPlugin::~WechatAuthPlugin() = default;
+WechatAuthPlugin::~WechatAuthPlugin()
+{
+    delete m_loginWidget.data();
+}
 
 void WechatAuthPlugin::init()
 {
     PluginModel& model = PluginModel::ref();
-    const bool isLockScreen = QCoreApplication::applicationName().contains(QLatin1String("lock"), Qt::CaseInsensitive);
+    const bool isLockScreen
+        = QCoreApplication::applicationName().contains(QLatin1String("lock"), Qt::CaseInsensitive);
     model.appType = isLockScreen ? PluginModel::Lock : PluginModel::Greeter;
     getPvoProperties();
     initUI();
@@ -37,7 +151,7 @@ QString WechatAuthPlugin::key() const
 
 QWidget* WechatAuthPlugin::content()
 {
-    return nullptr;
+    return m_loginWidget;
 }
 
 QString WechatAuthPlugin::icon() const
@@ -50,9 +164,7 @@ void WechatAuthPlugin::setAuthCallback(AuthCallbackFun callback)
     m_authCallback = callback;
 }
 
-void WechatAuthPlugin::reset()
-{
-}
+void WechatAuthPlugin::reset() { }
 
 void WechatAuthPlugin::setMessageCallback(MessageCallbackFun callback)
 {
@@ -65,30 +177,145 @@ void WechatAuthPlugin::setAppData(void* appData)
     m_appData = appData;
 }
 
-QString WechatAuthPlugin::message(const QString&)
+QString WechatAuthPlugin::message(const QString& text)
 {
-    return QStringLiteral("{}");
+    QJsonObject request;
+    if (!parseShellText(text, &request)) {
+        qCWarning(PVO_QR_ATUH) << "Failed to obtain message from shell!: " << text;
+        return QStringLiteral("{}");
+    }
+
+    const QString cmdType = request.value(CmdTypeKey).toString();
+    qCDebug(PVO_QR_ATUH) << "Cmd type: " << cmdType;
+
+    QJsonObject answer;
+    if (cmdType == QLatin1String("GetConfigs")) {
+        answer = configsAnswer();
+    } else if (cmdType == QLatin1String("CurrentUserChanged")) {
+        onCurrentUserChanged(request.value(DataKey).toObject());
+    } else if (cmdType == QLatin1String("AuthState")) {
+        // Nothing of the shell's authentication state concerns this plugin.
+    } else if (cmdType == QLatin1String("IsPluginEnabled")) {
+        answer.insert(DataKey, QJsonObject { { QStringLiteral("IsPluginEnabled"), isPluginEnabled() } });
+    }
+    return toShellText(answer);
 }
 
 void WechatAuthPlugin::getPvoProperties()
 {
+    qCInfo(PVO_QR_ATUH) << "Get pvo properties";
+    if (!m_messageCallback) {
+        qCWarning(PVO_QR_ATUH) << "Message callback func is nullptr";
+        return;
+    }
+
+    const QJsonObject request {
+        { CmdTypeKey, QStringLiteral("GetProperties") },
+        { DataKey, QJsonArray { QStringLiteral("AppType"), QStringLiteral("CurrentUser") } },
+    };
+    const QString answerText = m_messageCallback(toShellText(request), m_appData);
+
+    QJsonObject answer;
+    if (!parseShellText(answerText, &answer)) {
+        qCWarning(PVO_QR_ATUH) << "Failed to analysis AppType info from shell!: " << answerText;
+        return;
+    }
+    // Any number but 0 is a failure; a missing or non-numeric code is none.
+    if (answer.value(CodeKey).toDouble(0) != 0) {
+        qCWarning(PVO_QR_ATUH) << "Get properties failed, message: " << answer.value(MessageKey).toString();
+        return;
+    }
+
+    PluginModel& model = PluginModel::ref();
+    const QJsonObject data = answer.value(DataKey).toObject();
+    if (data.contains(QLatin1String("AppType"))) {
+        model.appType = data.value(QLatin1String("AppType")).toInt();
+        qCInfo(PVO_QR_ATUH) << "App type: " << model.appType;
+    }
+    if (data.contains(QLatin1String("CurrentUser"))) {
+        const QJsonObject user = data.value(QLatin1String("CurrentUser")).toObject();
+        const QString name = user.value(QLatin1String("Name")).toString();
+        const uid_t uid = uidFromJson(user.value(QLatin1String("Uid")));
+        installTranslator(getUserLocal(uid));
+        model.currentUser = name;
+        model.uid = uid;
+        qCInfo(PVO_QR_ATUH) << "Current user: " << name << ", uid:" << uid;
+    }
 }
 
-QString WechatAuthPlugin::getUserLocal(uid_t) const
+QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 {
-    return QString();
+    QDBusInterface accounts(AccountsService, AccountsUserPath.arg(uid), AccountsUserInterface,
+                            QDBusConnection::systemBus());
+    if (!accounts.isValid()) {
+        qCWarning(PVO_QR_ATUH) << "Account interface is invalid, uid:" << uid;
+        return QString();
+    }
+    const QString locale = accounts.property(LocaleProperty).toString();
+    if (locale.isEmpty()) {
+        qCWarning(PVO_QR_ATUH) << "Locale is empty";
+        return QString();
+    }
+    if (!isPlainLocaleName(locale)) {
+        qCWarning(PVO_QR_ATUH) << "Locale is not a plain locale name, ignored:" << locale;
+        return QString();
+    }
+    return locale.split(QLatin1Char('.')).constFirst();
 }
 
-void WechatAuthPlugin::installTranslator(const QString&)
+void WechatAuthPlugin::installTranslator(const QString& locale)
 {
+    TranslationState* state = s_translation();
+    qCDebug(PVO_QR_ATUH) << "Install translator locale:" << locale << ", tmp locale:" << state->locale;
+    if (locale.isEmpty() || locale == state->locale)
+        return;
+
+    state->locale = locale;
+    QCoreApplication::removeTranslator(&state->translator);
+    // Without a file for the locale the translator stays empty and the texts untranslated.
+    static_cast<void>(state->translator.load(TranslationFilePattern.arg(translationsDir(), locale)));
+    QCoreApplication::installTranslator(&state->translator);
+
+    if (m_loginWidget)
+        QMetaObject::invokeMethod(m_loginWidget, "onLanguageChanged", Qt::QueuedConnection);
 }
 
-void WechatAuthPlugin::initUI()
+void WechatAuthPlugin::initUI() { }
+
+void WechatAuthPlugin::onAuthFinished(bool) { }
+
+void WechatAuthPlugin::onCurrentUserChanged(const QJsonObject& data)
 {
+    PluginModel& model = PluginModel::ref();
+    const QString name = data.value(QLatin1String("Name")).toString();
+    const uid_t uid = uidFromJson(data.value(QLatin1String("Uid")));
+    if (name != model.currentUser)
+        installTranslator(getUserLocal(uid));
+    model.currentUser = name;
+    model.uid = uid;
+    qCInfo(PVO_QR_ATUH) << "Current user changed: " << name << ", uid:" << uid;
 }
 
-void WechatAuthPlugin::onAuthFinished(bool)
+bool WechatAuthPlugin::isPluginEnabled() const
 {
+    bool enabled = false;
+    const uid_t uid = PluginModel::ref().uid;
+    if (uid <= LastSystemUid) {
+        qCWarning(PVO_QR_ATUH) << "Current uid is invalid, use default value";
+        return enabled;
+    }
+
+    QDBusInterface accounts(AccountsService, AccountsUserPath.arg(uid), AccountsUserInterface,
+                            QDBusConnection::systemBus());
+    qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
+    if (accounts.isValid()) {
+        // An error, a time-out or a value of another type than the introspected one reads as invalid.
+        enabled = accounts.property(WechatAuthEnabledProperty).toBool();
+        qCInfo(PVO_QR_ATUH) << "Is plugin enabled: " << enabled;
+    } else {
+        qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";
+    }
+    return enabled;
 }
 
 } // namespace module_v2

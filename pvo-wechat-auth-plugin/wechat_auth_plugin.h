@@ -4,10 +4,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <sys/types.h>
 
-class LoginWidget;
+class QJsonObject;
 
 namespace pvo {
 namespace module_v2 {
@@ -40,10 +41,15 @@ private:
     void initUI();
     void onAuthFinished(bool successful);
 
+    void onCurrentUserChanged(const QJsonObject& data);
+    bool isPluginEnabled() const;
+
     AuthCallbackFun m_authCallback = nullptr;
     void* m_appData = nullptr;
     MessageCallbackFun m_messageCallback = nullptr;
-    QPointer<LoginWidget> m_loginWidget;
+    // The content widget (a LoginWidget once initUI() creates it). Held as a QWidget: the frame only
+    // hands it to the shell and calls its onLanguageChanged() slot by name.
+    QPointer<QWidget> m_loginWidget;
 };
 
 } // namespace module_v2

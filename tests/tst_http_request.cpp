@@ -1,0 +1,745 @@
+#include "constants.h"
+#include "http_request.h"
+#include "log_capture.h"
+#include "online_login_service.h"
+#include "plugin_model.h"
+#include "zconfig_helper.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using PvoTest::LogCapture;
+
+namespace {
+
+const QString PluginCategory = QStringLiteral("org.orvane.kal.shell.qr-auth");
+const QString DefaultCategory = QStringLiteral("default");
+const QString CheckPath = QStringLiteral("/api/oauth/platform/local/login/check");
+
+constexpr int ServerAbnormal = 6;
+constexpr int VerifyFailed = 11;
+constexpr int NoSignal = -1;
+constexpr int Success = 0;
+
+// A recheck key that occurs in no text of the plugin or the service: any log
+// line that holds it leaks the key.
+const QString Key = QStringLiteral("rk-7Qx2vZ9pLw4mN8sT");
+const QString State = QStringLiteral("Ab3dE5gH7jK9mN1pQ3sT5vW7yZ9bC1dF");
+
+// One log line as "<category> <level>: <message>", with the plugin's category
+// shortened to "qr" and Qt's default category to "default".
+QString lineText(const QString& category, QtMsgType type, const QString& message)
+{
+    static const char* const levels[] = { "debug", "warning", "critical", "fatal", "info" };
+    const QString shortCategory = category == PluginCategory ? QStringLiteral("qr") : category;
+    return QStringLiteral("%1 %2: %3").arg(shortCategory, QLatin1String(levels[type]), message);
+}
+
+QString qr(QtMsgType type, const QString& message)
+{
+    return lineText(PluginCategory, type, message);
+}
+
+QString def(QtMsgType type, const QString& message)
+{
+    return lineText(DefaultCategory, type, message);
+}
+
+// The lines of the plugin's category and the default category, in order.
+QStringList checkLines(const LogCapture& capture)
+{
+    QStringList lines;
+    const QList<LogCapture::Entry> entries = capture.entries();
+    for (const LogCapture::Entry& entry : entries) {
+        if (entry.category == PluginCategory || entry.category == DefaultCategory)
+            lines << lineText(entry.category, entry.type, entry.message);
+    }
+    return lines;
+}
+
+// Compares line by line; an expected line that ends in "*" needs only to start with the rest.
+bool linesMatch(const QStringList& actual, const QStringList& expected)
+{
+    if (actual.size() != expected.size())
+        return false;
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString& want = expected.at(i);
+        const bool ok = want.endsWith(QLatin1Char('*')) ? actual.at(i).startsWith(want.chopped(1))
+                                                        : actual.at(i) == want;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString requestLine(const QString& url, const QString& state)
+{
+    const QString body = QStringLiteral(R"({\"key\":\"******\",\"state\":\"%1\"})").arg(state);
+    return qr(QtInfoMsg,
+              QStringLiteral(R"(Check login result, url: "%1" , request body: "%2")").arg(url, body));
+}
+
+bool writeJson(const QString& path, const QJsonObject& object)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(QJsonDocument(object).toJson()) > 0;
+}
+
+QString configuredCheckUrl()
+{
+    return ZConfigHelper::instance()
+        ->getConfig(PluginModel::ref().getZConfigAppId(), PvoConstants::ConfigName, "",
+                    PvoConstants::CheckResultUrlKey, QString(PvoConstants::DefaultCheckResultUrl))
+        .toString();
+}
+
+qint64 statusValue(const char* field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// AddressSanitizer's quarantine holds freed memory back on purpose, so resident
+// memory grows with every allocation there and says nothing about leaks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ResidentMemoryIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ResidentMemoryIsMeaningful = false;
+#else
+constexpr bool ResidentMemoryIsMeaningful = true;
+#endif
+#else
+constexpr bool ResidentMemoryIsMeaningful = true;
+#endif
+
+} // namespace
+
+class TestHttpRequest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void metaObjectInterface();
+    void postsCompactBody_data();
+    void postsCompactBody();
+    void replyShapes_data();
+    void replyShapes();
+    void failedRequests_data();
+    void failedRequests();
+    void emptyInputsSendNothing_data();
+    void emptyInputsSendNothing();
+    void undeclaredKeyUsesBuiltInAddress();
+    void issuedKeyIsConfirmedOnce();
+    void silentServerTimesOut();
+    void checksAreReleased();
+
+private:
+    bool configureCheckUrl(const QString& url);
+    void runCheck(HttpRequest& request, const QString& state, const QString& key, int timeoutMs = 20000);
+    void verifyOutcome(int expected);
+
+    QTemporaryDir m_configDir;
+    std::unique_ptr<PvoTest::OnlineLoginService> m_service;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<QSignalSpy> m_success;
+    std::unique_ptr<QSignalSpy> m_failed;
+    QString m_checkUrl;
+};
+
+void TestHttpRequest::initTestCase()
+{
+    QVERIFY(m_configDir.isValid());
+    const QString dataRoot = m_configDir.filePath(QStringLiteral("data"));
+    const QString sysconfRoot = m_configDir.filePath(QStringLiteral("sysconf"));
+    const QString fileName = QString(PvoConstants::ConfigName) + QStringLiteral(".json");
+    const QJsonObject stringKey { { QStringLiteral("type"), QStringLiteral("string") },
+                                  { QStringLiteral("default"),
+                                    QStringLiteral("https://127.0.0.1:1/declared") } };
+    // The lock screen declares both keys; the greeter declares only the page address.
+    QVERIFY(writeJson(dataRoot + QLatin1Char('/') + PvoConstants::LockAppId + QLatin1Char('/') + fileName,
+                      { { QStringLiteral("keys"),
+                          QJsonObject { { PvoConstants::QrcodeUrlKey, stringKey },
+                                        { PvoConstants::CheckResultUrlKey, stringKey } } } }));
+    QVERIFY(
+        writeJson(dataRoot + QLatin1Char('/') + PvoConstants::GreeterAppId + QLatin1Char('/') + fileName,
+                  { { QStringLiteral("keys"), QJsonObject { { PvoConstants::QrcodeUrlKey, stringKey } } } }));
+
+    m_service = std::make_unique<PvoTest::OnlineLoginService>();
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    QVERIFY(m_service->trustCaForQt());
+    m_checkUrl = m_service->checkUrl().toString();
+    QCOMPARE(QUrl(m_checkUrl).path(), CheckPath);
+    QCOMPARE(QUrl(m_checkUrl).host(), QStringLiteral("127.0.0.1"));
+
+    // The administrator names the service for both; the greeter's value is not
+    // declared, so it must not be used.
+    const QJsonObject values { { PvoConstants::CheckResultUrlKey, m_checkUrl } };
+    QVERIFY(writeJson(sysconfRoot + QLatin1Char('/') + PvoConstants::LockAppId + QLatin1Char('/') + fileName,
+                      values));
+    QVERIFY(writeJson(
+        sysconfRoot + QLatin1Char('/') + PvoConstants::GreeterAppId + QLatin1Char('/') + fileName, values));
+
+    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(dataRoot));
+    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(sysconfRoot));
+    QCOMPARE(configuredCheckUrl(), m_checkUrl);
+}
+
+void TestHttpRequest::init()
+{
+    PluginModel::ref().appType = PluginModel::Lock;
+    QVERIFY(m_service->reset());
+    QVERIFY(configureCheckUrl(m_checkUrl));
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestHttpRequest::cleanup()
+{
+    if (QTest::currentTestFailed() && m_log)
+        fprintf(stderr, "---- log ----\n%s---- end ----\n", qPrintable(m_log->dump()));
+    m_success.reset();
+    m_failed.reset();
+    m_log.reset();
+    if (m_service && !m_service->releaseHangs())
+        qWarning("could not release held connections");
+}
+
+void TestHttpRequest::cleanupTestCase()
+{
+    m_service.reset();
+}
+
+// Writes the administrator's value for the lock screen and waits until the
+// configuration reports it, however the configuration notices the change.
+bool TestHttpRequest::configureCheckUrl(const QString& url)
+{
+    const QString path = m_configDir.filePath(
+        QStringLiteral("sysconf/%1/%2.json").arg(PvoConstants::LockAppId, PvoConstants::ConfigName));
+    if (!writeJson(path, { { PvoConstants::CheckResultUrlKey, url } }))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (configuredCheckUrl() != url) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Starts one check and waits until it has ended: a signal came and the
+// check's network access manager is gone, so that no second signal can follow.
+void TestHttpRequest::runCheck(HttpRequest& request, const QString& state, const QString& key, int timeoutMs)
+{
+    m_success = std::make_unique<QSignalSpy>(&request, &HttpRequest::loginSuccess);
+    m_failed = std::make_unique<QSignalSpy>(&request, &HttpRequest::loginFailed);
+    request.checkAuthResult(state, key);
+    QTRY_VERIFY_WITH_TIMEOUT(m_success->count() + m_failed->count() > 0, timeoutMs);
+    QTRY_COMPARE(request.findChildren<QNetworkAccessManager*>().size(), 0);
+    QTRY_COMPARE(request.children().size(), 0);
+}
+
+// Exactly one signal: loginSuccess() for Success, else loginFailed(expected).
+void TestHttpRequest::verifyOutcome(int expected)
+{
+    QCOMPARE(m_success->count() + m_failed->count(), 1);
+    if (expected == Success) {
+        QCOMPARE(m_success->count(), 1);
+    } else {
+        QCOMPARE(m_failed->count(), 1);
+        QCOMPARE(m_failed->at(0).at(0).toInt(), expected);
+    }
+}
+
+// Neighbours connect to these by signature, so names, order and access are part of the interface.
+void TestHttpRequest::metaObjectInterface()
+{
+    HttpRequest request;
+    const QMetaObject* meta = request.metaObject();
+    QCOMPARE(meta->className(), "HttpRequest");
+
+    QList<QByteArray> signalSignatures;
+    QList<QByteArray> slotSignatures;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            signalSignatures << method.methodSignature();
+        if (method.methodType() == QMetaMethod::Slot) {
+            slotSignatures << method.methodSignature();
+            QCOMPARE(method.access(), QMetaMethod::Private);
+        }
+    }
+    QCOMPARE(signalSignatures, (QList<QByteArray> { "loginSuccess()", "loginFailed(int)" }));
+    QCOMPARE(slotSignatures, QList<QByteArray> { "requestFinished(QNetworkReply*)" });
+    QCOMPARE(meta->propertyCount(), meta->propertyOffset());
+    QVERIFY(QMetaType::type("QNetworkReply*") != QMetaType::UnknownType);
+}
+
+void TestHttpRequest::postsCompactBody_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("plain")
+        << State << Key
+        << QByteArray(R"({"key":"rk-7Qx2vZ9pLw4mN8sT","state":"Ab3dE5gH7jK9mN1pQ3sT5vW7yZ9bC1dF"})");
+    QTest::newRow("escaped characters") << QStringLiteral("S") << QStringLiteral("a\"b\\c/d\x01")
+                                        << QByteArray(R"({"key":"a\"b\\c/d\u0001","state":"S"})");
+    QTest::newRow("non-ASCII as UTF-8") << QStringLiteral("S") << QStringLiteral("ключ-密钥")
+                                        << QByteArray(u8R"({"key":"ключ-密钥","state":"S"})");
+}
+
+void TestHttpRequest::postsCompactBody()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, body);
+
+    HttpRequest request;
+    runCheck(request, state, key);
+    if (QTest::currentTestFailed())
+        return;
+    // The service does not know the key: a valid answer that refuses the login.
+    verifyOutcome(VerifyFailed);
+
+    const QList<PvoTest::CheckRequest> sent = m_service->checkRequests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).listener, QStringLiteral("https"));
+    QCOMPARE(sent.at(0).method, QByteArray("POST"));
+    QCOMPARE(sent.at(0).path, CheckPath);
+    QCOMPARE(sent.at(0).contentType, QByteArray("application/json"));
+    QCOMPARE(sent.at(0).body, body);
+    QVERIFY2(!m_log->anyContains(key), qPrintable(m_log->dump()));
+}
+
+void TestHttpRequest::replyShapes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("lines"); // after the request line; %URL% is the check address
+
+    const QString status200 = qr(QtWarningMsg, QStringLiteral("status code= 200"));
+    const QString noCode = qr(QtWarningMsg, QStringLiteral("Check login result, data format error, no code"));
+    const QString noResult
+        = qr(QtWarningMsg, QStringLiteral("Check login result, data format error, no result"));
+    const QString notJsonObject = def(
+        QtWarningMsg,
+        QStringLiteral(R"(ERROR, invalid reply data, parse json error:  "no error occurred" , type: )"));
+
+    QTest::newRow("result true") << 200 << QByteArray(R"({"result":true,"code":0,"msg":"ok"})") << Success
+                                 << QStringList {
+                                        status200,
+                                        qr(QtDebugMsg,
+                                           R"(Check result: "{\"result\":true,\"code\":0,\"msg\":\"ok\"}")"),
+                                        qr(QtInfoMsg, QStringLiteral("Check login result success")),
+                                    };
+    QTest::newRow("result false with code and msg")
+        << 200 << QByteArray(R"({"result":false,"code":5,"msg":"key expired"})") << VerifyFailed
+        << QStringList {
+               status200,
+               qr(QtDebugMsg, R"(Check result: "{\"result\":false,\"code\":5,\"msg\":\"key expired\"}")"),
+               qr(QtWarningMsg,
+                  QStringLiteral(R"(Check login result failed, code:  5 , msg: "key expired")")),
+           };
+    QTest::newRow("result false, code not integral, msg not a string")
+        << 200 << QByteArray(R"({"result":false,"code":"5","msg":7})") << VerifyFailed
+        << QStringList {
+               status200,
+               qr(QtDebugMsg, R"(Check result: "{\"result\":false,\"code\":\"5\",\"msg\":7}")"),
+               qr(QtWarningMsg, QStringLiteral(R"(Check login result failed, code:  0 , msg: "")")),
+           };
+    QTest::newRow("result the string true") << 200 << QByteArray(R"({"result":"true"})") << VerifyFailed
+                                            << QStringList {
+                                                   status200,
+                                                   qr(QtDebugMsg, R"(Check result: "{\"result\":\"true\"}")"),
+                                                   noCode,
+                                               };
+    QTest::newRow("result the number 1") << 200 << QByteArray(R"({"result":1})") << VerifyFailed
+                                         << QStringList {
+                                                status200,
+                                                qr(QtDebugMsg, R"(Check result: "{\"result\":1}")"),
+                                                noCode,
+                                            };
+    QTest::newRow("no result") << 200 << QByteArray(R"({"code":0,"msg":"ok"})") << VerifyFailed
+                               << QStringList {
+                                      status200,
+                                      qr(QtDebugMsg, R"(Check result: "{\"code\":0,\"msg\":\"ok\"}")"),
+                                      noResult,
+                                  };
+    QTest::newRow("empty object") << 200 << QByteArray("{}") << ServerAbnormal
+                                  << QStringList {
+                                         status200,
+                                         qr(QtDebugMsg, R"(Check result: "{}")"),
+                                         notJsonObject,
+                                     };
+    QTest::newRow("array") << 200 << QByteArray(R"([{"result":true}])") << ServerAbnormal
+                           << QStringList {
+                                  status200,
+                                  qr(QtDebugMsg, R"(Check result: "[{\"result\":true}]")"),
+                                  notJsonObject,
+                              };
+    QTest::newRow("empty body")
+        << 200 << QByteArray() << ServerAbnormal
+        << QStringList {
+               status200,
+               qr(QtDebugMsg, R"(Check result: "")"),
+               def(QtWarningMsg,
+                   QStringLiteral("ERROR, get request server info failed, status code:  200 , type: ")),
+           };
+    QTest::newRow("not JSON")
+        << 200 << QByteArray("result=true") << ServerAbnormal
+        << QStringList {
+               status200,
+               qr(QtDebugMsg, R"(Check result: "result=true")"),
+               def(QtWarningMsg,
+                   QStringLiteral(
+                       R"(ERROR, invalid reply data, parse json error:  "illegal value" , type: )")),
+           };
+    QTest::newRow("201 with result true")
+        << 201 << QByteArray(R"({"result":true})") << ServerAbnormal
+        << QStringList {
+               qr(QtWarningMsg, QStringLiteral("status code= 201")),
+               qr(QtDebugMsg, R"(Check result: "{\"result\":true}")"),
+               def(QtWarningMsg,
+                   QStringLiteral("ERROR, get request server info failed, status code:  201 , type: ")),
+           };
+    QTest::newRow("500 with result true")
+        << 500 << QByteArray(R"({"result":true})") << ServerAbnormal
+        << QStringList {
+               qr(QtWarningMsg, QStringLiteral("status code= 500")),
+               qr(QtWarningMsg,
+                  QStringLiteral(
+                      R"(Send request failed:  "Error transferring %URL% - server replied: Internal Server Error")")),
+           };
+    QTest::newRow("404")
+        << 404 << QByteArray(R"({"error":"not found"})") << ServerAbnormal
+        << QStringList {
+               qr(QtWarningMsg, QStringLiteral("status code= 404")),
+               qr(QtWarningMsg,
+                  QStringLiteral(
+                      R"(Send request failed:  "Error transferring %URL% - server replied: Not Found")")),
+           };
+}
+
+void TestHttpRequest::replyShapes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, lines);
+
+    QVERIFY(m_service->setCheckReply(status, body));
+    HttpRequest request;
+    runCheck(request, State, Key);
+    if (QTest::currentTestFailed())
+        return;
+    verifyOutcome(outcome);
+
+    QStringList expected { requestLine(m_checkUrl, State) };
+    for (const QString& line : qAsConst(lines))
+        expected << QString(line).replace(QLatin1String("%URL%"), m_checkUrl);
+    const QStringList actual = checkLines(*m_log);
+    QVERIFY2(
+        linesMatch(actual, expected),
+        qPrintable(QStringLiteral("got:\n%1\nexpected:\n%2").arg(actual.join('\n'), expected.join('\n'))));
+    QVERIFY(!m_log->anyContains(Key));
+    QCOMPARE(m_service->checkRequests().size(), 1);
+}
+
+void TestHttpRequest::failedRequests_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("failure"); // start of the error text after "Send request failed:  "
+    QTest::addColumn<int>("served"); // check requests that reach the service
+
+    // A port that nothing listens on: bound once, then given back.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    QTest::newRow("unreachable port")
+        << QStringLiteral("https://127.0.0.1:%1%2").arg(closedPort).arg(CheckPath)
+        << QStringLiteral("Connection refused") << 0;
+    QTest::newRow("certificate from an unknown CA")
+        << m_service->checkUrlUnknownCa().toString() << QStringLiteral("SSL handshake failed") << 0;
+    QTest::newRow("certificate for another host")
+        << m_service->checkUrlWrongHost().toString() << QStringLiteral("SSL handshake failed") << 0;
+}
+
+void TestHttpRequest::failedRequests()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, failure);
+    QFETCH(int, served);
+
+    QVERIFY(configureCheckUrl(url));
+    HttpRequest request;
+    runCheck(request, State, Key);
+    if (QTest::currentTestFailed())
+        return;
+    verifyOutcome(ServerAbnormal);
+
+    // No reply, so no "status code=" line.
+    const QStringList expected {
+        requestLine(url, State),
+        qr(QtWarningMsg, QStringLiteral("Send request failed:  \"%1*").arg(failure)),
+    };
+    const QStringList actual = checkLines(*m_log);
+    QVERIFY2(
+        linesMatch(actual, expected),
+        qPrintable(QStringLiteral("got:\n%1\nexpected:\n%2").arg(actual.join('\n'), expected.join('\n'))));
+    QVERIFY(!m_log->anyContains(Key));
+    QCOMPARE(m_service->checkRequests().size(), served);
+}
+
+void TestHttpRequest::emptyInputsSendNothing_data()
+{
+    QTest::addColumn<QString>("configuredUrl"); // "%URL%" is the service's check address
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("line");
+
+    const QString emptyInput = QStringLiteral("Check login result, sessionState or key is empty,  ");
+    QTest::newRow("empty key") << QStringLiteral("%URL%") << State << QString()
+                               << qr(QtWarningMsg,
+                                     emptyInput
+                                         + QStringLiteral(R"(session state: "%1" , key: "")").arg(State));
+    QTest::newRow("empty session state")
+        << QStringLiteral("%URL%") << QString() << Key
+        << qr(QtWarningMsg, emptyInput + QStringLiteral(R"(session state: "" , key: "******")"));
+    QTest::newRow("both empty") << QStringLiteral("%URL%") << QString() << QString()
+                                << qr(QtWarningMsg,
+                                      emptyInput + QStringLiteral(R"(session state: "" , key: "")"));
+    QTest::newRow("empty configured address")
+        << QString() << State << Key << qr(QtWarningMsg, QStringLiteral("Check url is empty"));
+}
+
+void TestHttpRequest::emptyInputsSendNothing()
+{
+    QFETCH(QString, configuredUrl);
+    QFETCH(QString, state);
+    QFETCH(QString, key);
+    QFETCH(QString, line);
+
+    QVERIFY(configureCheckUrl(configuredUrl.replace(QLatin1String("%URL%"), m_checkUrl)));
+    HttpRequest request;
+    QSignalSpy success(&request, &HttpRequest::loginSuccess);
+    QSignalSpy failed(&request, &HttpRequest::loginFailed);
+    request.checkAuthResult(state, key);
+
+    // Decided before anything is sent: at once, and no manager was made.
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toInt(), ServerAbnormal);
+    QCOMPARE(request.children().size(), 0);
+    QCOMPARE(checkLines(*m_log), QStringList { line });
+    if (!key.isEmpty())
+        QVERIFY(!m_log->anyContains(key));
+
+    // Nothing reaches the service, later either.
+    const QStringList before = checkLines(*m_log);
+    QVERIFY(m_service->checkRequests().isEmpty());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(checkLines(*m_log), before);
+}
+
+// With no declaration of the key the built-in address is used, even though the
+// administrator's file of the greeter names the service. The request goes out through a proxy of this
+// test process that records where it was meant to go and refuses it, so that
+// nothing leaves the machine.
+void TestHttpRequest::undeclaredKeyUsesBuiltInAddress()
+{
+    PluginModel::ref().appType = PluginModel::Greeter;
+    const QString builtIn = QString(PvoConstants::DefaultCheckResultUrl);
+    QCOMPARE(configuredCheckUrl(), builtIn);
+
+    QTcpServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    QList<QByteArray> tunnelRequests;
+    connect(&proxy, &QTcpServer::newConnection, &proxy, [&proxy, &tunnelRequests] {
+        while (QTcpSocket* socket = proxy.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &tunnelRequests] {
+                if (!socket->canReadLine())
+                    return;
+                tunnelRequests << socket->readLine().trimmed();
+                socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+    const auto restoreProxy = qScopeGuard([] {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    });
+
+    HttpRequest request;
+    runCheck(request, State, Key);
+    if (QTest::currentTestFailed())
+        return;
+    verifyOutcome(ServerAbnormal);
+
+    const QUrl builtInUrl(builtIn);
+    QCOMPARE(tunnelRequests,
+             QList<QByteArray> { QStringLiteral("CONNECT %1:%2 HTTP/1.1")
+                                     .arg(builtInUrl.host())
+                                     .arg(builtInUrl.port(443))
+                                     .toLatin1() });
+    const QStringList actual = checkLines(*m_log);
+    QVERIFY2(actual.size() >= 2, qPrintable(actual.join('\n')));
+    QCOMPARE(actual.first(), requestLine(builtIn, State));
+    QVERIFY2(actual.last().startsWith(qr(QtWarningMsg, QStringLiteral("Send request failed:  "))),
+             qPrintable(actual.join('\n')));
+    QVERIFY(m_service->checkRequests().isEmpty());
+}
+
+// The service's own verdict on a key it issued: valid once, then refused.
+void TestHttpRequest::issuedKeyIsConfirmedOnce()
+{
+    const PvoTest::QueuedOutcome issued = m_service->confirm(State);
+    QVERIFY(issued.ok);
+    QVERIFY(!issued.key.isEmpty());
+
+    HttpRequest request;
+    runCheck(request, State, issued.key);
+    if (QTest::currentTestFailed())
+        return;
+    verifyOutcome(Success);
+    QVERIFY(m_log->contains(PluginCategory, QtInfoMsg, QStringLiteral("Check login result success")));
+
+    runCheck(request, State, issued.key);
+    if (QTest::currentTestFailed())
+        return;
+    verifyOutcome(VerifyFailed);
+    QVERIFY2(
+        m_log->contains(
+            PluginCategory, QtWarningMsg,
+            QStringLiteral(R"(Check login result failed, code:  1002 , msg: "recheck key already used")")),
+        qPrintable(m_log->dump()));
+
+    const QList<PvoTest::CheckRequest> sent = m_service->checkRequests();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).body, sent.at(1).body);
+    QCOMPARE(sent.at(0).body, QStringLiteral(R"({"key":"%1","state":"%2"})").arg(issued.key, State).toUtf8());
+    QVERIFY2(!m_log->anyContains(issued.key), qPrintable(m_log->dump()));
+}
+
+// A server that takes the request and never answers: the network stack gives
+// up after 30 s without a byte, and the check fails like any failed request.
+void TestHttpRequest::silentServerTimesOut()
+{
+    QVERIFY(m_service->setCheckHang());
+    HttpRequest request;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    runCheck(request, State, Key, 45000);
+    if (QTest::currentTestFailed())
+        return;
+    verifyOutcome(ServerAbnormal);
+    // Qt's coarse timers may fire up to 5 % early.
+    QVERIFY2(elapsed.elapsed() >= 28500, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(elapsed.elapsed() < 40000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(m_service->checkRequests().size(), 1);
+
+    const QStringList actual = checkLines(*m_log);
+    const QStringList expected {
+        requestLine(m_checkUrl, State),
+        qr(QtWarningMsg, QStringLiteral("Send request failed:  \"*")),
+    };
+    QVERIFY2(linesMatch(actual, expected), qPrintable(actual.join('\n')));
+}
+
+// One check per scan, for as long as the view lives: the managers and replies
+// of finished checks must not pile up under the checker, nor in memory.
+void TestHttpRequest::checksAreReleased()
+{
+    QVERIFY(m_service->setCheckReply(200, R"({"result":true})", "application/json", true));
+    m_log.reset();
+
+    HttpRequest request;
+    // The children while the reply is being handled: its manager, on the way out.
+    int childrenAtOutcome = -1;
+    connect(&request, &HttpRequest::loginSuccess, &request, [&request, &childrenAtOutcome] {
+        childrenAtOutcome = qMax(childrenAtOutcome, request.children().size());
+    });
+    qint64 warmRss = 0;
+    qint64 warmThreads = 0;
+    qint64 peakRss = 0;
+    int successes = 0;
+    {
+        // Keeps four thousand lines out of the test output; cleared as it goes.
+        LogCapture quiet(false);
+        constexpr int WarmUp = 100;
+        constexpr int Checks = 1000;
+        for (int i = 0; i < WarmUp + Checks; ++i) {
+            if (i == WarmUp) {
+                warmRss = statusValue("VmRSS");
+                warmThreads = statusValue("Threads");
+            }
+            QSignalSpy success(&request, &HttpRequest::loginSuccess);
+            request.checkAuthResult(State, Key);
+            QVERIFY(success.wait(20000));
+            successes += success.count();
+            // What deleteLater() leaves to the event loop, done here at once.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(request.children().size(), 0);
+            quiet.clear();
+            if (i >= WarmUp)
+                peakRss = qMax(peakRss, statusValue("VmRSS"));
+        }
+    }
+    const qint64 endRss = statusValue("VmRSS");
+    const qint64 endThreads = statusValue("Threads");
+    qInfo("checks: %d, children of the checker: %d while a reply is handled, 0 after; "
+          "VmRSS after warm-up %lld kB, peak %lld kB, end %lld kB (growth %lld kB); threads %lld -> %lld",
+          successes, childrenAtOutcome, warmRss, peakRss, endRss, endRss - warmRss, warmThreads, endThreads);
+
+    QCOMPARE(successes, 1100);
+    QCOMPARE(childrenAtOutcome, 1);
+    QCOMPARE(request.children().size(), 0);
+    QVERIFY(warmRss > 0);
+    // Each manager left behind keeps its own network thread.
+    QVERIFY2(endThreads <= warmThreads + 2, qPrintable(QString::number(endThreads)));
+    if (!ResidentMemoryIsMeaningful) {
+        qInfo("resident memory not bounded here: AddressSanitizer's quarantine keeps freed memory");
+        return;
+    }
+    // Managers and replies left behind cost about 170 kB per check, far beyond this.
+    QVERIFY2(peakRss - warmRss < 4096, qPrintable(QString::number(peakRss - warmRss)));
+}
+
+QTEST_GUILESS_MAIN(TestHttpRequest)
+
+#include "tst_http_request.moc"
