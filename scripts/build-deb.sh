@@ -61,7 +61,7 @@ status=0
 lintian --display-info --fail-on error "$changes" >"$output/lintian.txt" 2>&1 || status=$?
 cat "$output/lintian.txt"
 
-rm -f "$output"/*.deb
+rm -f "$output/${package}"_*.deb "$output/${package}"-dbgsym_*.deb
 cp "$work"/*.deb "$output"/
 ls -l "$output"/*.deb
 if [ "$status" -ne 0 ]; then
