@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and the demo need,
 # skipping those already present.
+#   scripts/install-deps.sh             for the build, the tests and the demo
+#   scripts/install-deps.sh --package   the tools that build and check the Debian
+#                                       package (its build dependencies are in
+#                                       debian/control; build-deb.sh installs them)
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-    qtwebengine5-dev libqt5webchannel5-dev
-    qttools5-dev qttools5-dev-tools
-    xvfb xauth dbus python3-dbusmock python3-dbus python3-qrcode
-    libnss3-tools openssl
-    fonts-dejavu-core
-)
+if [ "${1:-}" = "--package" ]; then
+    packages=(dpkg-dev debhelper lintian)
+else
+    packages=(
+        build-essential cmake ninja-build pkg-config
+        qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+        qtwebengine5-dev libqt5webchannel5-dev
+        qttools5-dev qttools5-dev-tools
+        xvfb xauth dbus python3-dbusmock python3-dbus python3-qrcode
+        libnss3-tools openssl
+        fonts-dejavu-core
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,235 @@
+// Checks an installed tree as the shell and the configuration service meet it: exactly the expected
+// files, a plugin that loads from its module folder with its own resources, valid translations and
+// readable configuration declarations.
+//
+// By default the tree is made by installing this build into a temporary DESTDIR. To check a tree made
+// elsewhere (the Debian package, extracted), set PVO_INSTALLED_ROOT to it, the PVO_INSTALLED_*_DIR
+// variables to its locations as on the target system, and PVO_INSTALLED_EXTRA_FILES to any further
+// files it is expected to hold (separated by spaces).
+#include "login_module_interface_v2.h"
+#include "test_environment.h"
+#include "zconfig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Iid = QStringLiteral("com.orvane.kal.shell.Modules_v2.Login");
+const QString PluginFileName = QStringLiteral("libpvo-wechat-auth-plugin.so");
+const QString ConfigName = QStringLiteral("org.orvane.kal.pvo-qrcode-auth-plugin");
+const QStringList ConfigAppIds { QStringLiteral("org.orvane.kal.lock"),
+                                 QStringLiteral("org.orvane.kal.lightdm-orvane-greeter") };
+
+QString setting(const char* variable, const char* builtIn)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? QString::fromUtf8(builtIn) : value;
+}
+
+// The locales offered are those of the translation sources.
+QStringList sourceLocales()
+{
+    const QString prefix = QStringLiteral("pvo-wechat-auth-plugin_");
+    const QDir dir(PvoTest::sourceDir() + QStringLiteral("/pvo-wechat-auth-plugin/translations"));
+    QStringList locales;
+    for (const QString& name : dir.entryList({ prefix + QStringLiteral("*.ts") }, QDir::Files, QDir::Name))
+        locales.append(name.mid(prefix.size(), name.size() - prefix.size() - 3));
+    return locales;
+}
+
+} // namespace
+
+class TestHostInstalledPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installedFiles();
+    void plugin();
+    void translations_data();
+    void translations();
+    void configDeclarations_data();
+    void configDeclarations();
+
+private:
+    QString installed(const QString& path) const { return m_root + path; }
+    QString translationPath(const QString& locale) const;
+
+    std::unique_ptr<QTemporaryDir> m_destDir;
+    QString m_root;
+    QString m_pluginDir;
+    QString m_translationsDir;
+    QString m_configDataRoot;
+    QStringList m_extraFiles;
+    QStringList m_locales;
+};
+
+void TestHostInstalledPlugin::initTestCase()
+{
+    m_pluginDir = setting("PVO_INSTALLED_PLUGIN_DIR", PVO_INSTALL_PLUGIN_DIR);
+    m_translationsDir = setting("PVO_INSTALLED_TRANSLATIONS_DIR", PVO_INSTALL_TRANSLATIONS_DIR);
+    m_configDataRoot = setting("PVO_INSTALLED_CONFIG_DATA_ROOT", PVO_INSTALL_CONFIG_DATA_ROOT);
+    m_extraFiles
+        = qEnvironmentVariable("PVO_INSTALLED_EXTRA_FILES").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_locales = sourceLocales();
+    QVERIFY(!m_locales.isEmpty());
+
+    m_root = qEnvironmentVariable("PVO_INSTALLED_ROOT");
+    if (!m_root.isEmpty()) {
+        QVERIFY2(QFileInfo(m_root).isDir(), qPrintable(m_root));
+        m_root = QDir(m_root).absolutePath();
+        return;
+    }
+
+    m_destDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_destDir->isValid());
+    m_root = m_destDir->path();
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_root);
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(PVO_CMAKE_COMMAND),
+                  { QStringLiteral("--install"), QStringLiteral(PVO_BINARY_DIR) });
+    QVERIFY2(install.waitForFinished(120000), qPrintable(install.errorString()));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAll().constData());
+}
+
+QString TestHostInstalledPlugin::translationPath(const QString& locale) const
+{
+    return m_translationsDir + QStringLiteral("/pvo-wechat-auth-plugin_") + locale + QStringLiteral(".qm");
+}
+
+// Nothing of the development tools or the tests, and nothing left out.
+void TestHostInstalledPlugin::installedFiles()
+{
+    QStringList expected { m_pluginDir + QLatin1Char('/') + PluginFileName };
+    for (const QString& locale : qAsConst(m_locales))
+        expected.append(translationPath(locale));
+    for (const QString& appId : ConfigAppIds)
+        expected.append(m_configDataRoot + QLatin1Char('/') + appId + QLatin1Char('/') + ConfigName
+                        + QStringLiteral(".json"));
+    expected.append(m_extraFiles);
+    for (QString& path : expected)
+        path = QDir::cleanPath(path);
+    expected.sort();
+
+    QStringList found;
+    QDirIterator it(m_root, QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next().mid(m_root.size()));
+    found.sort();
+
+    QStringList unexpected;
+    for (const QString& path : qAsConst(found)) {
+        if (!expected.contains(path))
+            unexpected.append(path);
+    }
+    QStringList missing;
+    for (const QString& path : qAsConst(expected)) {
+        if (!found.contains(path))
+            missing.append(path);
+    }
+    QCOMPARE(unexpected.join(QLatin1String(", ")), QString());
+    QCOMPARE(missing.join(QLatin1String(", ")), QString());
+}
+
+void TestHostInstalledPlugin::plugin()
+{
+    const QString path = installed(m_pluginDir + QLatin1Char('/') + PluginFileName);
+    QPluginLoader loader(path);
+    QCOMPARE(loader.metaData().value(QLatin1String("IID")).toString(), Iid);
+    QObject* object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(object);
+    QVERIFY(module);
+    QCOMPARE(module->key(), QStringLiteral("pvo-wechat-auth-plugin"));
+
+    // The icon comes from the installed library's compiled-in resources: this program has none.
+    const QString icon = module->icon();
+    QCOMPARE(icon, QStringLiteral(":/images/qrcode-switch-button-icon.svg"));
+    QVERIFY(QFile::exists(icon));
+    QImageReader reader(icon);
+    QCOMPARE(reader.size(), QSize(24, 24));
+    QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
+}
+
+void TestHostInstalledPlugin::translations_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const QString& locale : qAsConst(m_locales))
+        QTest::newRow(qPrintable(locale)) << locale;
+}
+
+void TestHostInstalledPlugin::translations()
+{
+    QFETCH(QString, locale);
+
+    QTranslator translator;
+    QVERIFY2(translator.load(installed(translationPath(locale))), qPrintable(translationPath(locale)));
+    QVERIFY(!translator.isEmpty());
+    QCOMPARE(translator.language(), locale);
+}
+
+void TestHostInstalledPlugin::configDeclarations_data()
+{
+    QTest::addColumn<QString>("appId");
+    for (const QString& appId : ConfigAppIds)
+        QTest::newRow(qPrintable(appId)) << appId;
+}
+
+// Read through the toolkit's configuration, as the plugin reads them, with no administrator values.
+void TestHostInstalledPlugin::configDeclarations()
+{
+    QFETCH(QString, appId);
+
+    QTemporaryDir noAdministratorValues;
+    QVERIFY(noAdministratorValues.isValid());
+    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(installed(m_configDataRoot)));
+    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(noAdministratorValues.path()));
+    std::unique_ptr<Zek::Core::ZConfig> config(Zek::Core::ZConfig::create(appId, ConfigName, QString()));
+    qunsetenv("PVO_CONFIG_DATA_DIR");
+    qunsetenv("PVO_CONFIG_SYSCONF_DIR");
+    QVERIFY(config);
+
+    QStringList keys = config->keyList();
+    keys.sort();
+    QCOMPARE(keys, QStringList({ QStringLiteral("checkResultUrl"), QStringLiteral("qrcodeUrl") }));
+    const QString qrcodeUrl = config->value(QStringLiteral("qrcodeUrl")).toString();
+    const QString checkResultUrl = config->value(QStringLiteral("checkResultUrl")).toString();
+    QVERIFY2(qrcodeUrl.startsWith(QLatin1String("https://"))
+                 && qrcodeUrl.endsWith(QLatin1String("/view/client/unlock-os/wechat")),
+             qPrintable(qrcodeUrl));
+    QVERIFY2(checkResultUrl.startsWith(QLatin1String("https://"))
+                 && checkResultUrl.endsWith(QLatin1String("/api/oauth/platform/local/login/check")),
+             qPrintable(checkResultUrl));
+}
+
+int main(int argc, char* argv[])
+{
+    // Loading the plugin must not reach the machine's system bus: give it none at all.
+    QTemporaryDir busDir;
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(busDir.filePath(QStringLiteral("none"))));
+    PvoTest::prepareWebEngineEnvironment();
+    QApplication app(argc, argv);
+    TestHostInstalledPlugin test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_host_installed_plugin.moc"

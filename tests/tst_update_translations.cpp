@@ -1,0 +1,122 @@
+// Refreshing the translation sources from the code (the target pvo-update-translations) keeps every
+// translation they hold: texts still in the code keep theirs, texts that left it stay as vanished
+// entries. Runs the target's own command on copies of the sources.
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+struct Entry
+{
+    QString translation;
+    QString type;
+};
+
+using Entries = QMap<QPair<QString, QString>, Entry>;
+
+// (context, source) -> translation and its type ("", "unfinished", "vanished", ...).
+bool readEntries(const QString& path, Entries* entries)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&file);
+    QString context;
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            Entry entry;
+            entry.type = xml.attributes().value(QLatin1String("type")).toString();
+            entry.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            entries->insert(qMakePair(context, source), entry);
+        }
+    }
+    return !xml.hasError();
+}
+
+QString translationsSourceDir()
+{
+    return PvoTest::sourceDir() + QStringLiteral("/pvo-wechat-auth-plugin/translations");
+}
+
+} // namespace
+
+class TestUpdateTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void keepsTranslations_data();
+    void keepsTranslations();
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_files;
+};
+
+void TestUpdateTranslations::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_files = QDir(translationsSourceDir()).entryList({ QStringLiteral("*.ts") }, QDir::Files, QDir::Name);
+    QVERIFY(!m_files.isEmpty());
+
+    QStringList arguments = QStringLiteral(PVO_LUPDATE_COMMAND).split(QLatin1Char('\n'));
+    const QString program = arguments.takeFirst();
+    arguments.append(QStringLiteral("-ts"));
+    for (const QString& name : qAsConst(m_files)) {
+        QVERIFY(QFile::copy(translationsSourceDir() + QLatin1Char('/') + name, m_dir.filePath(name)));
+        arguments.append(m_dir.filePath(name));
+    }
+
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(program, arguments);
+    QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
+    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
+             lupdate.readAll().constData());
+}
+
+void TestUpdateTranslations::keepsTranslations_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : qAsConst(m_files))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestUpdateTranslations::keepsTranslations()
+{
+    QFETCH(QString, name);
+
+    Entries before;
+    QVERIFY(readEntries(translationsSourceDir() + QLatin1Char('/') + name, &before));
+    Entries after;
+    QVERIFY(readEntries(m_dir.filePath(name), &after));
+    QVERIFY(!before.isEmpty());
+
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it->translation.isEmpty())
+            continue;
+        const QString text = it.key().first + QLatin1String(": ") + it.key().second;
+        QVERIFY2(after.contains(it.key()), qPrintable(QStringLiteral("dropped: ") + text));
+        QCOMPARE(after.value(it.key()).translation, it->translation);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestUpdateTranslations)
+
+#include "tst_update_translations.moc"
