@@ -125,9 +125,12 @@ void TestHostLoginFlowOutcomes::outcome()
     QFETCH(bool, checked);
 
     PvoTest::OnlineLoginService* service = m_host.service();
+    QString key = tokenInfo.value(QStringLiteral("key")).toString();
     if (confirm) {
         QVERIFY(service->setCheckReply(checkStatus, checkBody));
-        QVERIFY(service->confirm().ok);
+        const PvoTest::QueuedOutcome confirmed = service->confirm();
+        QVERIFY(confirmed.ok);
+        key = confirmed.key;
     } else {
         const QString name = tokenInfo.take(QStringLiteral("authState")).toString();
         QVERIFY(service->queueOutcome(name, QString(), tokenInfo).ok);
@@ -143,6 +146,8 @@ void TestHostLoginFlowOutcomes::outcome()
         QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Login failed")));
     QCOMPARE(service->checkRequests().size(), checked ? 1 : 0);
     QVERIFY(m_host.authCalls().isEmpty());
+    if (!key.isEmpty())
+        QVERIFY2(!m_host.log().anyContains(key), qPrintable(key));
 
     // The refresh button asks for a new code except under the information icon.
     const int loads = m_host.pageLoadCount();
