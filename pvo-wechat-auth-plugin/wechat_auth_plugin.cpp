@@ -1,5 +1,6 @@
 #include "wechat_auth_plugin.h"
 
+#include "login_widget.h"
 #include "plugin_model.h"
 #include "qr_auth_logging.h"
 
@@ -280,9 +281,33 @@ void WechatAuthPlugin::installTranslator(const QString& locale)
         QMetaObject::invokeMethod(m_loginWidget, "onLanguageChanged", Qt::QueuedConnection);
 }
 
-void WechatAuthPlugin::initUI() { }
+void WechatAuthPlugin::initUI()
+{
+    if (m_loginWidget)
+        return;
 
-void WechatAuthPlugin::onAuthFinished(bool) { }
+    auto* widget = new LoginWidget;
+    m_loginWidget = widget;
+    widget->setAccessibleName(QStringLiteral("PvoQrAuthWidget"));
+    // The widget is the context: the connection ends with it.
+    connect(
+        widget, &LoginWidget::authFinished, widget, [this](bool successful) { onAuthFinished(successful); },
+        Qt::DirectConnection);
+}
+
+void WechatAuthPlugin::onAuthFinished(bool successful)
+{
+    qCInfo(PVO_QR_ATUH) << "Authenticate finished, is successful:" << successful;
+    if (!successful)
+        return;
+
+    // The shell must copy what it needs: the record lives for this call only.
+    AuthCallbackData data;
+    data.result = 1;
+    data.account = PluginModel::ref().currentUser;
+    if (m_authCallback)
+        m_authCallback(&data, m_appData);
+}
 
 void WechatAuthPlugin::onCurrentUserChanged(const QJsonObject& data)
 {

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "hint_type.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <sys/types.h>
+
+class HttpRequest;
+class QDBusInterface;
+class QHideEvent;
+class QLabel;
+class QShowEvent;
+class QTimer;
+class QrStateFrame;
+class WebChannelClient;
+class WebView;
+
+// The plugin's content widget and the controller of the QR login: it loads the
+// online-login page into a web view, shows the page's QR code as a snapshot with
+// a title and a tip, confirms a reported scan online and then emits authFinished.
+class LoginWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum LoadState {
+        LS_IDLE = 0,
+        LS_LOADING = 1,
+        LS_LOADED = 2,
+        LS_FAILED = 3,
+    };
+
+    explicit LoginWidget(QWidget* parent = nullptr);
+    ~LoginWidget() override;
+
+signals:
+    void authFinished(bool successful);
+
+public slots:
+    void onLanguageChanged();
+
+private slots:
+    void onConnectivityChanged(int connectivity);
+    void onNetworkPropertiesChanged(QVariantMap properties);
+    void onPrepareForSleep(bool sleep);
+    void loadQrUrl();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The user a QR page was loaded for, with the page's session state. A scan
+    // of that page may only log in this user.
+    struct PageUser
+    {
+        bool valid = false;
+        uid_t uid = 0;
+        QString name;
+        QString sessionState;
+    };
+
+    void initUI();
+    void initConnect();
+    void initWebchannel();
+    void setHint(QR_AUTH::HintType type);
+    void setHint(const QPair<QString, QString>& hint);
+    void updateQrStateFrame(QR_AUTH::HintType type);
+    void showWebView();
+    void showLoadingView();
+    void showNetworkErrorView();
+
+    void onUbidFinished(const QString& ubid, uid_t uid, const QString& userName);
+    void onLoadFinished(bool ok);
+    void onJsError();
+    void onQrcodeLoadFinished();
+    void onAuthStateChanged(int authState, const QString& key);
+    void onLoginSuccess();
+    void onLoginFailed();
+    void onLoadUrlTimeout();
+    void onLoadingTimeout();
+    void rejectForChangedUser();
+    static bool isCurrentUser(const PageUser& user);
+
+    WebView* m_webView = nullptr;
+    HttpRequest* m_httpRequest = nullptr;
+    WebChannelClient* m_webChannelClient = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_tipLabel = nullptr;
+    QrStateFrame* m_qrStateFrame = nullptr;
+    QDBusInterface* m_systemNetworkInter = nullptr;
+    int m_connectivity = 0;
+    LoadState m_loadState = LS_IDLE;
+    QTimer* m_loadingTimer = nullptr;
+    QTimer* m_loadUrlTimer = nullptr;
+    bool m_jsErrorReload = false;
+    QElapsedTimer m_loadElapsedTimer;
+    int m_jsErrorRetryCount = 0;
+
+    // Load cycles begun by loadQrUrl, and the cycle in which the pending script
+    // error happened: only the erring page's own report is held back.
+    quint64 m_loadCycle = 0;
+    quint64 m_jsErrorCycle = 0;
+    PageUser m_pageUser;
+    // One entry per online check still waiting for its answer, oldest first.
+    QList<PageUser> m_pendingChecks;
+};

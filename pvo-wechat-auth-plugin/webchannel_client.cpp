@@ -1,0 +1,175 @@
+#include "webchannel_client.h"
+
+#include "constants.h"
+#include "qr_auth_logging.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QMetaEnum>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString SyncHelperService = QStringLiteral("com.orvane.sync.Helper");
+const QString SyncHelperPath = QStringLiteral("/com/orvane/sync/Helper");
+const QString SyncHelperInterface = QStringLiteral("com.orvane.sync.Helper");
+const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
+const QString AccountsUserPathPrefix = QStringLiteral("/com/orvane/daemon/Accounts/User");
+const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
+
+const QString RecheckKeyField = QStringLiteral("key");
+
+constexpr int SessionStateLength = 32;
+constexpr uid_t FirstRegularUid = 1000;
+
+// The recheck key is a credential: log lines say only whether there is one.
+QString maskedKey(const QString& key)
+{
+    return key.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<hidden>");
+}
+
+// The chain of blocking calls behind getUBID; every failure gives "".
+QString lookUpUbid(uid_t uid)
+{
+    if (uid < FirstRegularUid) {
+        qCWarning(PVO_QR_ATUH) << "Invalid uid:" << uid;
+        return QString();
+    }
+
+    // Both interfaces are created on the calling (worker) thread and have no
+    // parent: the client itself lives on the GUI thread.
+    QDBusInterface syncHelper(SyncHelperService, SyncHelperPath, SyncHelperInterface,
+                              QDBusConnection::systemBus());
+    const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::BlockWithGui, QStringLiteral("YRAID"));
+    if (!yraidReply.isValid()) {
+        qCWarning(PVO_QR_ATUH) << "Get YRAID failed:" << yraidReply.error().message();
+        return QString();
+    }
+    const QString yraid = yraidReply.value();
+    qCInfo(PVO_QR_ATUH) << "YRAID:" << yraid;
+
+    QDBusInterface accountsUser(AccountsService, AccountsUserPathPrefix + QString::number(uid),
+                                AccountsUserInterface, QDBusConnection::systemBus());
+    if (!accountsUser.isValid()) {
+        qCWarning(PVO_QR_ATUH) << "Accounts interface invalid, can not get uuid: "
+                               << accountsUser.lastError().message();
+        return QString();
+    }
+
+    const QString uuid = accountsUser.property("UUID").toString();
+    if (uuid.isEmpty()) {
+        qCWarning(PVO_QR_ATUH) << "UUID is empty, can not get ubid";
+        return QString();
+    }
+    qCInfo(PVO_QR_ATUH) << "UUID:" << uuid;
+
+    const QDBusReply<QString> ubidReply
+        = syncHelper.call(QDBus::BlockWithGui, QStringLiteral("LocalBindCheck"), yraid, uuid);
+    if (!ubidReply.isValid()) {
+        qCWarning(PVO_QR_ATUH) << "Get UBID failed:" << ubidReply.error().message();
+        return QString();
+    }
+    if (ubidReply.value().isEmpty()) {
+        qCWarning(PVO_QR_ATUH) << "UBID is empty";
+        return QStringLiteral("unbind");
+    }
+    return ubidReply.value();
+}
+
+} // namespace
+
+WebChannelClient::WebChannelClient(QObject* parent)
+    : QObject(parent)
+{
+}
+
+WebChannelClient::~WebChannelClient() = default;
+
+QString WebChannelClient::refreshSessionState()
+{
+    const QLatin1String alphabet = PvoConstants::SessionStateAlphabet;
+    QString state;
+    state.reserve(SessionStateLength);
+    for (int i = 0; i < SessionStateLength; ++i) {
+        const quint32 value = QRandomGenerator::global()->generate();
+        const int index = int((quint64(value) * quint64(alphabet.size())) >> 32);
+        state.append(QLatin1Char(alphabet.at(index)));
+    }
+    m_sessionState = state;
+    return m_sessionState;
+}
+
+QString WebChannelClient::sessionState() const
+{
+    return m_sessionState;
+}
+
+void WebChannelClient::authCallback(const QVariantMap& tokenInfo)
+{
+    QVariantMap logged = tokenInfo;
+    const auto keyField = logged.find(RecheckKeyField);
+    if (keyField != logged.end())
+        *keyField = maskedKey(keyField->toString());
+    qCDebug(PVO_QR_ATUH) << "Auth callback received:" << logged;
+
+    const QString authStateString = tokenInfo.value(QStringLiteral("authState")).toString();
+    if (authStateString.isEmpty()) {
+        qCWarning(PVO_QR_ATUH) << "Auth state string is empty";
+        return;
+    }
+
+    const QString message = tokenInfo.value(QStringLiteral("message")).toString();
+    const QString sessionState = tokenInfo.value(QStringLiteral("sessionState")).toString();
+    const QString key = tokenInfo.value(RecheckKeyField).toString();
+    qCInfo(PVO_QR_ATUH) << "Auth state:" << authStateString << ", sessionState:" << sessionState
+                        << ", message:" << message << ", key:" << maskedKey(key);
+
+    const QMetaEnum authStateEnum
+        = staticMetaObject.enumerator(staticMetaObject.indexOfEnumerator("AuthState"));
+    const QByteArray authStateName = authStateString.toUtf8();
+    bool known = false;
+    // keyToValue stops at a NUL byte; a name with one in it names no enumerator.
+    const int authState = authStateName.contains('\0') ? -1 : authStateEnum.keyToValue(authStateName, &known);
+    if (!known) {
+        qCWarning(PVO_QR_ATUH) << "Invalid auth state string:" << authStateString;
+        emit authStateChanged(AS_UNKNOWN_ERROR, QString());
+        return;
+    }
+
+    if (authState != AS_SUCCESSFUL) {
+        emit authStateChanged(authState, key);
+        return;
+    }
+
+    if (sessionState != m_sessionState) {
+        qCWarning(PVO_QR_ATUH) << "Session state mismatch, ignore this callback";
+        emit authStateChanged(AS_SESSION_STATE_MISMATCH, QString());
+        return;
+    }
+
+    if (key.isEmpty()) {
+        qCWarning(PVO_QR_ATUH) << "No recheck key, ignore this callback";
+        emit authStateChanged(AS_NO_RECHECK_KEY, QString());
+        return;
+    }
+
+    emit authStateChanged(AS_SUCCESSFUL, key);
+}
+
+void WebChannelClient::qrcodeLoadFinished()
+{
+    emit notifyQRCodeLoadFinished();
+}
+
+void WebChannelClient::qrcodeChanged()
+{
+    emit notifyqrcodeChanged();
+}
+
+QString WebChannelClient::getUBID(uid_t uid)
+{
+    const QString ubid = lookUpUbid(uid);
+    qCInfo(PVO_QR_ATUH) << "UBID is " << ubid;
+    return ubid;
+}
