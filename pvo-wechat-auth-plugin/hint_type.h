@@ -3,8 +3,9 @@
 namespace QR_AUTH {
 
 // What the login view tells the user; carried as a plain int, and values
-// outside the enumeration are tolerated everywhere.
-enum HintType {
+// outside the enumeration are tolerated everywhere (hence the fixed
+// underlying type: every int is a valid value of it).
+enum HintType : int {
     HT_NONE = 0,
     HT_AUTH_SUCCESS = 1,
     HT_GETTING_QRCODE = 2,
