@@ -25,7 +25,7 @@ class ControlServer : public QObject
     Q_OBJECT
 
 public:
-    ControlServer(DemoHost* host, DemoWindow* window, QObject* parent = nullptr);
+    explicit ControlServer(DemoHost* host, DemoWindow* window, QObject* parent = nullptr);
     ~ControlServer() override;
 
     // Listens on this socket path; the reason on failure.

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,7 +75,7 @@ DemoWindow::DemoWindow(DemoHost* host, const QString& shotsDir, QWidget* parent)
     m_logPane = new QPlainTextEdit(this);
     m_logPane->setReadOnly(true);
     m_logPane->setMaximumBlockCount(LogPaneLines);
-    m_logPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_logPane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont logFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     logFont.setPointSizeF(logFont.pointSizeF() * 0.85);
     m_logPane->setFont(logFont);
@@ -101,6 +102,8 @@ DemoWindow::DemoWindow(DemoHost* host, const QString& shotsDir, QWidget* parent)
         takeAutomaticShot();
     });
 
+    m_logPane->setPlainText(HostLog::instance()->history().join(QLatin1Char('\n')));
+    m_logPane->moveCursor(QTextCursor::End);
     connect(HostLog::instance(), &HostLog::lineAdded, m_logPane, &QPlainTextEdit::appendPlainText);
     connect(HostLog::instance(), &HostLog::pluginHintApplied, this, [this](int hint) {
         onHintApplied(hint);

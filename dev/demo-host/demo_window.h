@@ -21,7 +21,7 @@ class DemoWindow : public QWidget
     Q_OBJECT
 
 public:
-    DemoWindow(DemoHost* host, const QString& shotsDir, QWidget* parent = nullptr);
+    explicit DemoWindow(DemoHost* host, const QString& shotsDir, QWidget* parent = nullptr);
     ~DemoWindow() override;
 
     LockScreen* screen() const { return m_screen; }

@@ -13,7 +13,10 @@ namespace {
 const char PluginCategory[] = "org.orvane.kal.shell.qr-auth";
 const QString HintPrefix = QStringLiteral("Set hint: ");
 
+constexpr int HistoryLines = 400;
+
 QMutex s_outputMutex;
+QStringList s_history;
 
 QString stamped(const QString& text)
 {
@@ -62,6 +65,12 @@ void HostLog::host(const QString& text)
     write(stamped(QStringLiteral("host: ") + text));
 }
 
+QStringList HostLog::history() const
+{
+    QMutexLocker locker(&s_outputMutex);
+    return s_history;
+}
+
 void HostLog::write(const QString& line)
 {
     {
@@ -70,6 +79,9 @@ void HostLog::write(const QString& line)
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+        s_history.append(line);
+        if (s_history.size() > HistoryLines)
+            s_history.removeFirst();
     }
     // From another thread the connection is queued to the pane on the GUI thread.
     emit lineAdded(line);

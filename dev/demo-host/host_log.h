@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // One log for the whole exchange: the host's own lines and every Qt message of the process (the
 // plugin's among them), each stamped with the time, on standard output and in the window's log pane.
@@ -17,6 +18,9 @@ public:
 
     // A line of the host's own, written as "host: <text>".
     void host(const QString& text);
+
+    // The last lines written, oldest first, for a pane that opens late.
+    QStringList history() const;
 
 signals:
     // Delivered on the GUI thread, in the order written.

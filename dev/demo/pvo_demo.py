@@ -488,8 +488,11 @@ class Demo:
             self._stop_session_bus()
         except DemoError:
             pass
-        dbus_dir = self.dbus.get('PVO_DBUS_DIR')
-        if dbus_dir:
+        # Also a start that was interrupted before it could report its folder: its pid list is there.
+        dbus_dirs = {self.dbus['PVO_DBUS_DIR']} if self.dbus.get('PVO_DBUS_DIR') else set()
+        if self.dir is not None:
+            dbus_dirs.update(str(path.parent) for path in self.dir.glob('pvo-dbus-*/pids'))
+        for dbus_dir in sorted(dbus_dirs):
             subprocess.run([PYTHON, str(START_SERVICES), 'stop', '--dir', dbus_dir], stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, timeout=30, check=False)
         stop_process(self.xvfb)
