@@ -1,51 +1,44 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds, and runs the demo host: the plugin loaded as the shell loads it.
-#   scripts/run-demo.sh [host options]    for example: --user alice --uid 1000 --app-type 2
-# Host options: --app-name NAME, --app-type N, --user NAME, --uid N, --quit-after MS, --plugin PATH.
-# Without a display the host runs under xvfb-run and quits after a few seconds.
+# Sets up a Debian 12 machine, builds, and runs the demo: the plugin on a lock screen stand-in, with a
+# private system bus, the five stand-in services and the development online-login service, all on
+# 127.0.0.1 and inside one temporary folder that goes when the demo ends.
+#   scripts/run-demo.sh                         a window; scan by opening the printed phone page
+#   scripts/run-demo.sh --headless [--shots DIR] under Xvfb: logs in by itself and saves pictures
+#                                               (chosen by itself when there is no display)
+# While it runs, scripts/demo-control.sh changes the world (network, sleep, binding, locale, scans).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root/build"
 
+headless=
+shots=
+extra=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --headless) headless=1 ;;
+        --shots) shots="$2"; shift ;;
+        --shots=*) shots="${1#--shots=}" ;;
+        -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) extra+=("$1") ;;
+    esac
+    shift
+done
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    headless=1
+fi
+
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j 8 --target pvo-demo-host pvo-translations
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j 8 --target pvo-demo-host
 
-# QtWebEngine refuses to start as root with its sandbox on.
-if [ "$(id -u)" -eq 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
+args=(--build "$build_dir")
+if [ -n "$headless" ]; then
+    args+=(--headless --shots "${shots:-$build_dir/demo-shots}")
+elif [ -n "$shots" ]; then
+    args+=(--shots "$shots")
 fi
-export PVO_WECHAT_AUTH_TRANSLATIONS_DIR="$build_dir/translations"
 
-# The plugin talks to the desktop's services on the system bus: give it a private, empty bus, so that the
-# demo never reaches the machine's own.
-bus_dir=$(mktemp -d)
-bus_pid=
-cleanup() {
-    if [ -n "$bus_pid" ]; then
-        kill "$bus_pid" 2>/dev/null || true
-    fi
-    rm -rf "$bus_dir"
-}
-trap cleanup EXIT
-{
-    read -r bus_address
-    read -r bus_pid
-} < <(dbus-daemon --config-file="$root/dev/dbus/system-bus.conf" --address="unix:path=$bus_dir/system_bus_socket" \
-    --fork --print-address=1 --print-pid=1)
-export DBUS_SYSTEM_BUS_ADDRESS="$bus_address"
-
-host=("$build_dir/dev/demo-host/pvo-demo-host")
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    quit=(--quit-after 5000)
-    for argument in "$@"; do
-        case "$argument" in
-            --quit-after | --quit-after=*) quit=() ;;
-        esac
-    done
-    xvfb-run -a "${host[@]}" "${quit[@]}" "$@"
-else
-    "${host[@]}" "$@"
-fi
+# The orchestrator stops everything it started on exit, Ctrl-C and SIGTERM alike.
+exec /usr/bin/python3 "$root/dev/demo/run" "${args[@]}" "${extra[@]}"

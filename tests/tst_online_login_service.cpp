@@ -29,6 +29,7 @@ struct HttpResult
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
     QByteArray contentType;
+    QByteArray location;
     QByteArray body;
     QList<int> sslErrors;
     qint64 elapsedMs = 0;
@@ -83,6 +84,7 @@ private slots:
     void phonePageButtonsQueueOutcomes_data();
     void phonePageButtonsQueueOutcomes();
     void phonePageRefusesUnknownState();
+    void phonePageWithoutStateLeadsToTheLastServedCode();
     void pageModesApplyToTheNextLoads();
     void pageModeIsPassedToThePageScript_data();
     void pageModeIsPassedToThePageScript();
@@ -148,6 +150,7 @@ HttpResult TestOnlineLoginService::send(const QByteArray& method, QNetworkReques
     result.error = reply->error();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.contentType = reply->rawHeader("Content-Type");
+    result.location = reply->rawHeader("Location");
     result.body = reply->readAll();
     reply->deleteLater();
     return result;
@@ -588,6 +591,30 @@ void TestOnlineLoginService::phonePageRefusesUnknownState()
     QVERIFY(phone.body.contains("Unknown session"));
     QVERIFY(!m_service.pressPhoneButton(QStringLiteral("nobody"), QStringLiteral("confirm")));
     QVERIFY(m_service.sessions().isEmpty());
+}
+
+void TestOnlineLoginService::phonePageWithoutStateLeadsToTheLastServedCode()
+{
+    const HttpResult before = send("GET", QNetworkRequest(m_service.phoneUrl()));
+    QCOMPARE(before.status, 404);
+    QVERIFY(before.body.contains("No QR code yet"));
+
+    const QString first = QStringLiteral("PLaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    const QString second = QStringLiteral("PLbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+    QCOMPARE(getPage(first, QStringLiteral("u1")).status, 200);
+    QCOMPARE(getPage(second, QStringLiteral("u2")).status, 200);
+    // A reload of an older code makes that one the code on the screen again.
+    QCOMPARE(getPage(first, QStringLiteral("u1")).status, 200);
+
+    const HttpResult latest = send("GET", QNetworkRequest(m_service.phoneUrl()));
+    QCOMPARE(latest.status, 303);
+    QUrl expected = m_service.phoneUrl();
+    expected.setQuery(QStringLiteral("state=%1&ubid=u1").arg(first));
+    QCOMPARE(QUrl(QString::fromLatin1(latest.location)), expected);
+
+    const HttpResult target = send("GET", QNetworkRequest(expected));
+    QCOMPARE(target.status, 200);
+    QVERIFY(target.body.contains(first.toLatin1()));
 }
 
 void TestOnlineLoginService::pageModesApplyToTheNextLoads()

@@ -2,6 +2,8 @@
 
 #include "login_module_interface_v2.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPluginLoader>
 #include <QPointer>
@@ -9,44 +11,81 @@
 
 class QWidget;
 
-// Plays the shell's part towards the plugin: loads it, hands it the callbacks, answers its requests and
-// shows its content. Every exchange is written to standard output.
+// Plays the shell's part towards the plugin: loads it, hands it the callbacks, answers its requests,
+// sends it the shell's messages and receives the login report. Every exchange goes to the host log.
 class DemoHost : public QObject
 {
     Q_OBJECT
 
 public:
+    struct Account
+    {
+        QString name; // the account name the shell reports, and the plugin reports back
+        uint uid = 0;
+        QString displayName; // what the screen shows
+    };
+
     struct Options
     {
         QString pluginPath;
         bool hasAppType = false;
         int appType = 0;
-        bool hasUser = false;
-        QString userName;
-        uint uid = 0;
+        // The first one is the current user at start; empty: the host names no user.
+        QList<Account> accounts;
     };
 
     explicit DemoHost(const Options& options, QObject* parent = nullptr);
     ~DemoHost() override;
 
-    // Loads the plugin and prints its contract; false (with the reason printed) when it cannot be used.
+    // Loads the plugin and logs its contract; false (with the reason logged) when it cannot be used.
     bool load();
-    // Hands over the callbacks, calls init() and shows the content in a window.
+    // Hands over the callbacks, calls init(), then asks for the display settings and whether the
+    // plugin is enabled, as a shell does before it shows a login method.
     void start();
 
-    // Sends one message to the plugin and prints both sides.
+    QWidget* content() const;
+    QString icon() const;
+    QString key() const;
+
+    QList<Account> accounts() const { return m_options.accounts; }
+    bool hasCurrentAccount() const { return !m_options.accounts.isEmpty(); }
+    Account currentAccount() const;
+
+    // The answers to the last "GetConfigs" and "IsPluginEnabled".
+    QJsonObject lastConfigs() const { return m_lastConfigs; }
+    bool lastPluginEnabled() const { return m_lastPluginEnabled; }
+
+    // The shell's messages to the plugin; each logs both sides and emits what it learnt.
+    QJsonObject getConfigs();
+    bool isPluginEnabled();
+    // Makes the account with this name current and tells the plugin ("CurrentUserChanged").
+    bool switchUser(const QString& name);
+    // The next account of the list, round the end.
+    void switchToNextUser();
+    // init() once more: the plugin asks for the properties again and rereads the user's locale.
+    void reinit();
+
+    // Sends one message to the plugin and logs both sides.
     QString send(const QString& message);
+
+signals:
+    void configsReceived(const QJsonObject& configs);
+    void pluginEnabledReceived(bool enabled);
+    void currentUserChanged(const DemoHost::Account& account);
+    void authenticated(const QString& account, int result);
 
 private:
     static QString onPluginMessage(const QString& message, void* appData);
     static void onAuthenticated(const pvo::module_v2::AuthCallbackData* data, void* appData);
 
     QString propertiesAnswer() const;
-    void printContract();
+    void logContract();
 
     Options m_options;
+    int m_current = 0;
     QPluginLoader m_loader;
     QPointer<QObject> m_pluginObject;
     pvo::module_v2::LoginModuleInterfaceV2* m_plugin = nullptr;
-    QPointer<QWidget> m_window;
+    QJsonObject m_lastConfigs;
+    bool m_lastPluginEnabled = false;
 };
