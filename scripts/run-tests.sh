@@ -33,5 +33,8 @@ if [ "$sanitize" = ON ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# A session bus of its own for the run: without one, libdbus autolaunches a
+# session daemon from inside a test (by forking a threaded process, which can
+# deadlock under AddressSanitizer) and leaves it running afterwards.
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
