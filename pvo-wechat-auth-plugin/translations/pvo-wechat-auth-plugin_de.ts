@@ -36,7 +36,7 @@
     <message>
         <location line="+1"/>
         <source>Failed to get QR code, please refresh and try again</source>
-        <translation>QR-Code konnte nicht abgerufen werden, bitte aktualisieren und erneut versuchen</translation>
+        <translation>QR-Code-Abruf fehlgeschlagen, bitte aktualisieren und erneut versuchen</translation>
     </message>
     <message>
         <location line="+1"/>
