@@ -18,7 +18,8 @@ else
         xvfb xauth dbus python3-dbusmock python3-dbus python3-qrcode
         libnss3-tools openssl
         fonts-dejavu-core
-        # a CJK font, for the Chinese translations in the demo and in docs/states
+        # a CJK font: the Chinese, Japanese and Korean translations in the demo, in
+        # docs/states and in tst_translations_layout
         fonts-wqy-microhei
     )
 fi

@@ -1,12 +1,14 @@
 // Checks an installed tree as the shell and the configuration service meet it: exactly the expected
-// files, a plugin that loads from its module folder with its own resources, valid translations and
-// readable configuration declarations.
+// files, a plugin that loads from its module folder with its own resources, valid translations that
+// the plugin shows to a zh_CN user, and readable configuration declarations.
 //
 // By default the tree is made by installing this build into a temporary DESTDIR. To check a tree made
 // elsewhere (the Debian package, extracted), set PVO_INSTALLED_ROOT to it, the PVO_INSTALLED_*_DIR
 // variables to its locations as on the target system, and PVO_INSTALLED_EXTRA_FILES to any further
 // files it is expected to hold (separated by spaces).
 #include "login_module_interface_v2.h"
+#include "mock_service.h"
+#include "private_system_bus.h"
 #include "test_environment.h"
 #include "zconfig.h"
 
@@ -15,9 +17,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPluginLoader>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -31,6 +37,16 @@ const QString PluginFileName = QStringLiteral("libpvo-wechat-auth-plugin.so");
 const QString ConfigName = QStringLiteral("org.orvane.kal.pvo-qrcode-auth-plugin");
 const QStringList ConfigAppIds { QStringLiteral("org.orvane.kal.lock"),
                                  QStringLiteral("org.orvane.kal.lightdm-orvane-greeter") };
+
+// The shell's side of the message callback: it names alice (uid 1000) as the current user.
+QString shellMessage(const QString& message, void*)
+{
+    const QString cmdType = QJsonDocument::fromJson(message.toUtf8()).object().value("CmdType").toString();
+    if (cmdType != QLatin1String("GetProperties"))
+        return QStringLiteral("{}");
+    return QStringLiteral(
+        R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})");
+}
 
 QString setting(const char* variable, const char* builtIn)
 {
@@ -61,6 +77,7 @@ private slots:
     void plugin();
     void translations_data();
     void translations();
+    void translatedForUser();
     void configDeclarations_data();
     void configDeclarations();
 
@@ -68,6 +85,7 @@ private:
     QString installed(const QString& path) const { return m_root + path; }
     QString translationPath(const QString& locale) const;
 
+    PvoTest::PrivateSystemBus m_bus;
     std::unique_ptr<QTemporaryDir> m_destDir;
     QString m_root;
     QString m_pluginDir;
@@ -79,6 +97,8 @@ private:
 
 void TestHostInstalledPlugin::initTestCase()
 {
+    // The plugin reads the user's locale from the accounts service: a private bus, never the machine's.
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     m_pluginDir = setting("PVO_INSTALLED_PLUGIN_DIR", PVO_INSTALL_PLUGIN_DIR);
     m_translationsDir = setting("PVO_INSTALLED_TRANSLATIONS_DIR", PVO_INSTALL_TRANSLATIONS_DIR);
     m_configDataRoot = setting("PVO_INSTALLED_CONFIG_DATA_ROOT", PVO_INSTALL_CONFIG_DATA_ROOT);
@@ -183,6 +203,48 @@ void TestHostInstalledPlugin::translations()
     QVERIFY2(translator.load(installed(translationPath(locale))), qPrintable(translationPath(locale)));
     QVERIFY(!translator.isEmpty());
     QCOMPARE(translator.language(), locale);
+}
+
+// The shell names a user whose locale is zh_CN.UTF-8; the installed plugin, reading its translations
+// from the installed folder, shows its content in Simplified Chinese.
+void TestHostInstalledPlugin::translatedForUser()
+{
+    const QString source = QStringLiteral("Getting QR code now");
+    QTranslator installedTranslation;
+    QVERIFY(installedTranslation.load(installed(translationPath(QStringLiteral("zh_CN")))));
+    const QString title = installedTranslation.translate("LoginWidget", source.toUtf8().constData());
+    QVERIFY(!title.isEmpty());
+    QVERIFY(title != source);
+
+    const QVariantList users { QVariantMap {
+        { "uid", 1000 }, { "name", "alice" }, { "locale", "zh_CN.UTF-8" }, { "wechat_enabled", true } } };
+    PvoTest::MockService accounts(PvoTest::MockService::Accounts, { { "users", users } });
+    QVERIFY2(accounts.start(), qPrintable(accounts.errorString()));
+    qputenv("PVO_WECHAT_AUTH_TRANSLATIONS_DIR", QFile::encodeName(installed(m_translationsDir)));
+
+    QPluginLoader loader(installed(m_pluginDir + QLatin1Char('/') + PluginFileName));
+    QPointer<QObject> object = loader.instance();
+    QVERIFY2(object, qPrintable(loader.errorString()));
+    // The content widget belongs to the plugin object; both go before the application does.
+    auto deleteObject = qScopeGuard([&object] {
+        delete object;
+    });
+    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(object.data());
+    QVERIFY(module);
+    module->setMessageCallback(&shellMessage);
+    module->init();
+    QWidget* content = module->content();
+    QVERIFY(content);
+
+    const auto labelTexts = [content] {
+        QStringList texts;
+        for (const QLabel* label : content->findChildren<QLabel*>())
+            texts.append(label->text());
+        return texts;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(labelTexts().contains(title),
+                              qPrintable(labelTexts().join(QLatin1String(" | "))), 2000);
+    QVERIFY(!labelTexts().contains(source));
 }
 
 void TestHostInstalledPlugin::configDeclarations_data()

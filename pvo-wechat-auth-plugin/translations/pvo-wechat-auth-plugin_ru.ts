@@ -4,46 +4,57 @@
 <context>
     <name>LoginWidget</name>
     <message>
+        <location filename="../login_widget.cpp" line="+210"/>
         <source>Authentication Success</source>
         <translation>Аутентификация пройдена</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Getting QR code now</source>
         <translation>Получение QR-кода</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Login with WeChat</source>
         <translation>Вход через WeChat</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>Network Connection Failure</source>
         <translation>Ошибка сетевого подключения</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Please check the network connection status, or use other ways to log in</source>
         <translation>Проверьте подключение к сети или войдите другим способом</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Server access is abnormal, please refresh and try again</source>
         <translation>Ошибка доступа к серверу, обновите и повторите попытку</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Failed to get QR code, please refresh and try again</source>
         <translation>Не удалось получить QR-код, обновите и повторите попытку</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>YRA ID is not bound to the local account</source>
         <translation>YRA ID не привязан к локальной учётной записи</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>YRA ID is not bound to WeChat</source>
         <translation>YRA ID не привязан к WeChat</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Verification failed, WeChat does not match</source>
         <translation>Ошибка проверки, WeChat не совпадает</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Verification failed, please refresh and try again</source>
         <translation>Ошибка проверки, обновите и повторите попытку</translation>
     </message>

@@ -1,0 +1,196 @@
+// The plugin's translations cover what the login view shows: every language it ships, and in each of
+// them every text of the hint table, finished in the source and present in the compiled file. The
+// table's texts are listed in translation_texts.h; lupdate's extraction from the code must agree with
+// that list, so a text added to the code without a translation fails here.
+#include "test_environment.h"
+#include "translation_texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+const QString FilePrefix = QStringLiteral("pvo-wechat-auth-plugin_");
+
+struct Message
+{
+    QString context;
+    QString source;
+    QString type; // "", "unfinished", "vanished" or "obsolete"
+    QString translation;
+};
+
+QString readMessages(const QString& path, QList<Message>* messages)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QXmlStreamReader xml(&file);
+    QString context;
+    Message message;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("message")) {
+            message = Message();
+            message.context = context;
+        } else if (xml.name() == QLatin1String("source")) {
+            message.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            message.type = xml.attributes().value(QLatin1String("type")).toString();
+            message.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            messages->append(message);
+        }
+    }
+    return xml.hasError() ? xml.errorString() : QString();
+}
+
+QString translationsSourceDir()
+{
+    return PvoTest::sourceDir() + QStringLiteral("/pvo-wechat-auth-plugin/translations");
+}
+
+// The locales of the files in dir named pvo-wechat-auth-plugin_<locale><suffix>.
+QStringList localesOfFiles(const QString& dir, const QString& suffix)
+{
+    QStringList locales;
+    for (const QString& name : QDir(dir).entryList({ FilePrefix + QLatin1Char('*') + suffix }, QDir::Files))
+        locales.append(name.mid(FilePrefix.size(), name.size() - FilePrefix.size() - suffix.size()));
+    locales.sort();
+    return locales;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void shippedLocales();
+    void codeTexts();
+    void sources_data();
+    void sources();
+    void compiled_data();
+    void compiled();
+
+private:
+    void addLocaleRows();
+
+    // Context and source of every text lupdate finds in the plugin's code.
+    QList<Message> m_extracted;
+};
+
+void TestTranslations::initTestCase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList arguments = QStringLiteral(PVO_LUPDATE_COMMAND).split(QLatin1Char('\n'));
+    const QString program = arguments.takeFirst();
+    const QString extracted = dir.filePath(QStringLiteral("extracted.ts"));
+    arguments << QStringLiteral("-ts") << extracted;
+
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(program, arguments);
+    QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
+    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
+             lupdate.readAll().constData());
+    const QString error = readMessages(extracted, &m_extracted);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+// Exactly these languages, in the sources and in the build.
+void TestTranslations::shippedLocales()
+{
+    const QStringList expected = sorted(PvoTest::shippedLocales());
+    QCOMPARE(localesOfFiles(translationsSourceDir(), QStringLiteral(".ts")), expected);
+    QCOMPARE(localesOfFiles(PvoTest::buildTranslationsDir(), QStringLiteral(".qm")), expected);
+}
+
+// The code's user-visible texts are the hint table's, all in its context.
+void TestTranslations::codeTexts()
+{
+    QStringList found;
+    for (const Message& message : qAsConst(m_extracted))
+        found.append(message.context + QStringLiteral(": ") + message.source);
+    QStringList expected;
+    for (const QString& text : PvoTest::hintTexts())
+        expected.append(QLatin1String(PvoTest::HintContext) + QStringLiteral(": ") + text);
+    QCOMPARE(sorted(found), sorted(expected));
+}
+
+void TestTranslations::addLocaleRows()
+{
+    QTest::addColumn<QString>("locale");
+    for (const QString& locale : PvoTest::shippedLocales())
+        QTest::newRow(qPrintable(locale)) << locale;
+}
+
+void TestTranslations::sources_data()
+{
+    addLocaleRows();
+}
+
+// Every text of the code has a finished translation in the source; lrelease would compile an
+// unfinished one as well.
+void TestTranslations::sources()
+{
+    QFETCH(QString, locale);
+
+    QList<Message> messages;
+    const QString error = readMessages(
+        translationsSourceDir() + QLatin1Char('/') + FilePrefix + locale + QStringLiteral(".ts"), &messages);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const Message& text : qAsConst(m_extracted)) {
+        const auto entry = std::find_if(messages.cbegin(), messages.cend(), [&text](const Message& message) {
+            return message.context == text.context && message.source == text.source;
+        });
+        QVERIFY2(entry != messages.cend(), qPrintable(QStringLiteral("missing: ") + text.source));
+        QVERIFY2(entry->type.isEmpty(), qPrintable(entry->type + QStringLiteral(": ") + text.source));
+        QVERIFY2(!entry->translation.trimmed().isEmpty(),
+                 qPrintable(QStringLiteral("empty: ") + text.source));
+    }
+}
+
+void TestTranslations::compiled_data()
+{
+    addLocaleRows();
+}
+
+// What the plugin's translator finds in the built file for each text of the hint table.
+void TestTranslations::compiled()
+{
+    QFETCH(QString, locale);
+
+    QTranslator translator;
+    QVERIFY(translator.load(FilePrefix + locale, PvoTest::buildTranslationsDir()));
+    QCOMPARE(translator.language(), locale);
+    const bool english = locale.startsWith(QLatin1String("en"));
+    for (const QString& text : PvoTest::hintTexts()) {
+        const QString translation = translator.translate(PvoTest::HintContext, text.toUtf8().constData());
+        QVERIFY2(!translation.trimmed().isEmpty(), qPrintable(QStringLiteral("untranslated: ") + text));
+        // A copy of the English text is no translation.
+        if (!english)
+            QVERIFY2(translation != text, qPrintable(QStringLiteral("left in English: ") + text));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTranslations)
+
+#include "tst_translations.moc"
