@@ -63,6 +63,43 @@ private:
     int m_deleted = 0;
 };
 
+// Keeps the only worker of the global thread pool busy until release(), so that work handed to the pool
+// waits in its queue.
+class PoolBlock
+{
+public:
+    PoolBlock()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        m_future = QtConcurrent::run([this] {
+            m_busy.release();
+            m_release.acquire();
+        });
+        m_busy.acquire();
+    }
+    ~PoolBlock()
+    {
+        release();
+        m_future.waitForFinished();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.release();
+        }
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_busy;
+    QSemaphore m_release;
+    bool m_released = false;
+    QFuture<void> m_future;
+};
+
 } // namespace
 
 class TestLoginWidgetLifetime : public QObject
@@ -216,9 +253,7 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
     QFETCH(QStringList, laterLines);
 
     WatcherCensus census;
-    QSemaphore poolBusy;
-    QSemaphore poolRelease;
-    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    std::unique_ptr<PoolBlock> poolBlock;
     bool lookupStarted = false;
 
     switch (stage) {
@@ -234,18 +269,12 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         lookupStarted = true;
         QVERIFY(waitForLine(QStringLiteral("UUID:"), LogCapture::Match::Prefix));
         break;
-    case QueuedLookup: {
-        // Every worker of the pool is busy: the lookup waits in the queue until the widget is gone.
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QtConcurrent::run([&poolBusy, &poolRelease] {
-            poolBusy.release();
-            poolRelease.acquire();
-        });
-        poolBusy.acquire();
+    case QueuedLookup:
+        // The pool is busy: the lookup waits in its queue until the widget is gone.
+        poolBlock.reset(new PoolBlock);
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         lookupStarted = true;
         break;
-    }
     case PageLoad:
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
@@ -291,11 +320,11 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
 
     m_log->clear();
     m_widget.reset();
-    poolRelease.release();
+    if (poolBlock)
+        poolBlock->release();
     if (lookupStarted)
         QVERIFY(waitForLine(QStringLiteral("UBID is "), LogCapture::Match::Prefix, 15000));
     QTest::qWait(afterMs);
-    QThreadPool::globalInstance()->setMaxThreadCount(poolThreads);
 
     for (const LogCapture::Entry& entry : m_log->entries()) {
         if (entry.category != Category)
