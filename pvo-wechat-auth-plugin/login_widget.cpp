@@ -299,6 +299,9 @@ void LoginWidget::loadQrUrl()
         watcher->deleteLater();
         onUbidFinished(watcher->result(), uid, userName);
     });
+    // The handler above goes with this widget; the watcher, which has no
+    // parent, must still go when a lookup ends after the widget.
+    connect(watcher, &QFutureWatcher<QString>::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
 }
 

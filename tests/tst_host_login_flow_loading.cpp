@@ -44,7 +44,9 @@ void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
     QVERIFY(m_host.waitForLine(
         QtInfoMsg, QStringLiteral("Loading timeout, curren hint type: 2 , network connectivity: 1"),
         PvoTest::LogCapture::Match::Exact, 1, 12000));
-    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+    // The period began while the window was being shown, before this clock, and a coarse timer may end
+    // up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 9000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
     QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
     QVERIFY(m_host.tipShown());

@@ -1,0 +1,345 @@
+// LoginWidget destroyed while its flow is under way, as it is when the shell unloads the plugin: during a
+// binding-id lookup, a page load, an online check, and every delayed call of the flow. Nothing of the widget
+// may run afterwards, and nothing that it created may be left behind.
+#include "login_widget.h"
+
+#include "log_capture.h"
+#include "mock_service.h"
+#include "plugin_model.h"
+#include "private_system_bus.h"
+#include "test_environment.h"
+#include "web_view.h"
+#include "webchannel_client.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent>
+#include <QtTest>
+
+#include <memory>
+
+using PvoTest::LogCapture;
+using PvoTest::MockService;
+
+namespace {
+
+const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
+const QString SyncInterface = QStringLiteral("com.orvane.sync.Helper");
+
+// Counts the future watchers of the process that are deleted, and those that are still alive of the ones
+// seen being created: the login view's watchers have no parent, so nothing else would delete them.
+class WatcherCensus : public QObject
+{
+public:
+    WatcherCensus() { qApp->installEventFilter(this); }
+    ~WatcherCensus() override { qApp->removeEventFilter(this); }
+
+    int deleted() const { return m_deleted; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && watched->inherits("QFutureWatcherBase")
+            && !m_seen.contains(watched)) {
+            m_seen.insert(watched);
+            connect(watched, &QObject::destroyed, this, [this](QObject* object) {
+                m_seen.remove(object);
+                ++m_deleted;
+            });
+        }
+        return false;
+    }
+
+private:
+    QSet<QObject*> m_seen;
+    int m_deleted = 0;
+};
+
+// Keeps the only worker of the global thread pool busy until release(), so that work handed to the pool
+// waits in its queue.
+class PoolBlock
+{
+public:
+    PoolBlock()
+        : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        m_future = QtConcurrent::run([this] {
+            m_busy.release();
+            m_release.acquire();
+        });
+        m_busy.acquire();
+    }
+    ~PoolBlock()
+    {
+        release();
+        m_future.waitForFinished();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.release();
+        }
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_busy;
+    QSemaphore m_release;
+    bool m_released = false;
+    QFuture<void> m_future;
+};
+
+} // namespace
+
+class TestLoginWidgetLifetime : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Stage {
+        StartDelay,
+        Lookup,
+        QueuedLookup,
+        PageLoad,
+        FailedLoadReload,
+        Check,
+        ScriptErrorDelay,
+        ReconnectDelay,
+        WakeDelay,
+        SnapshotDelay,
+    };
+    Q_ENUM(Stage)
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void destroyedMidFlow_data();
+    void destroyedMidFlow();
+
+private:
+    bool waitForLine(const QString& text, LogCapture::Match match = LogCapture::Match::Exact,
+                     int timeoutMs = 10000);
+
+    PvoTest::PrivateSystemBus m_bus;
+    std::unique_ptr<MockService> m_accounts;
+    std::unique_ptr<MockService> m_syncHelper;
+    std::unique_ptr<MockService> m_systemNetwork;
+    QTemporaryDir m_configDir;
+    // The QR page and the check both go here. It holds every connection unanswered, or closes it at once.
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_connections;
+    bool m_closeConnections = false;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<LoginWidget> m_widget;
+};
+
+void TestLoginWidgetLifetime::initTestCase()
+{
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+    m_accounts.reset(new MockService(MockService::Accounts));
+    m_syncHelper.reset(new MockService(MockService::SyncHelper));
+    m_systemNetwork.reset(new MockService(MockService::SystemNetwork));
+    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get() })
+        QVERIFY2(mock->start(), qPrintable(mock->errorString()));
+
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            if (m_closeConnections) {
+                socket->close();
+                socket->deleteLater();
+            } else {
+                m_connections.append(socket);
+            }
+        }
+    });
+
+    QVERIFY(m_configDir.isValid());
+    const QString dir = m_configDir.filePath(QStringLiteral("data/org.orvane.kal.lock"));
+    QVERIFY(QDir().mkpath(dir));
+    QFile declaration(dir + QStringLiteral("/org.orvane.kal.pvo-qrcode-auth-plugin.json"));
+    QVERIFY(declaration.open(QIODevice::WriteOnly));
+    declaration.write(
+        QStringLiteral(R"({"keys": {"qrcodeUrl": {"type": "string", "default": "http://127.0.0.1:%1/qr"},
+                                   "checkResultUrl": {"type": "string", "default": "https://127.0.0.1:%1/check"}}})")
+            .arg(m_server.serverPort())
+            .toUtf8());
+    declaration.close();
+    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("data"))));
+    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("sysconf"))));
+
+    PluginModel::ref().appType = PluginModel::Lock;
+    PluginModel::ref().currentUser = QString::fromLatin1(PvoTest::MockDefaults::userName);
+    PluginModel::ref().uid = PvoTest::MockDefaults::uid;
+}
+
+void TestLoginWidgetLifetime::init()
+{
+    m_closeConnections = false;
+    QVERIFY(m_systemNetwork->setConnectivity(4));
+    m_log.reset(new LogCapture);
+    m_widget.reset(new LoginWidget);
+}
+
+void TestLoginWidgetLifetime::cleanup()
+{
+    m_widget.reset();
+    qDeleteAll(m_connections);
+    m_connections.clear();
+    m_log.reset();
+    // Restores the helper's own method after a row that made it hang.
+    QVERIFY(m_syncHelper->addMethod(
+        SyncInterface, QStringLiteral("LocalBindCheck"), QStringLiteral("ss"), QStringLiteral("s"),
+        QStringLiteral("ret = self.answer_bind_check(self.sync_state, args[0], args[1])")));
+}
+
+void TestLoginWidgetLifetime::cleanupTestCase()
+{
+    for (MockService* mock : { m_systemNetwork.get(), m_syncHelper.get(), m_accounts.get() })
+        mock->stop();
+    m_bus.stop();
+}
+
+bool TestLoginWidgetLifetime::waitForLine(const QString& text, LogCapture::Match match, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this, &text, match] {
+            return m_log->contains(Category, QtInfoMsg, text, match)
+                || m_log->contains(Category, QtWarningMsg, text, match);
+        },
+        timeoutMs);
+}
+
+void TestLoginWidgetLifetime::destroyedMidFlow_data()
+{
+    // How long to go on after the widget has gone (past the longest delay that the stage had pending), and
+    // the lines that may still come: those of a lookup that runs on its worker thread until it ends.
+    QTest::addColumn<Stage>("stage");
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<QStringList>("laterLines");
+
+    const QStringList lookupLines { QStringLiteral("UUID:"), QStringLiteral("UBID is "),
+                                    QStringLiteral("YRAID:") };
+    QTest::newRow("start delay after showing") << StartDelay << 200 << QStringList();
+    QTest::newRow("binding-id lookup") << Lookup << 2500 << lookupLines;
+    QTest::newRow("lookup still queued for its worker") << QueuedLookup << 500 << lookupLines;
+    QTest::newRow("page load") << PageLoad << 2500 << QStringList();
+    QTest::newRow("reload after a failed load") << FailedLoadReload << 2500 << QStringList();
+    QTest::newRow("online check") << Check << 1000 << QStringList();
+    QTest::newRow("reaction to a script error") << ScriptErrorDelay << 2500 << QStringList();
+    QTest::newRow("load after regained network") << ReconnectDelay << 2500 << QStringList();
+    QTest::newRow("connectivity read after waking") << WakeDelay << 3500 << QStringList();
+    QTest::newRow("QR snapshot") << SnapshotDelay << 500 << QStringList();
+}
+
+void TestLoginWidgetLifetime::destroyedMidFlow()
+{
+    QFETCH(Stage, stage);
+    QFETCH(int, afterMs);
+    QFETCH(QStringList, laterLines);
+
+    WatcherCensus census;
+    std::unique_ptr<PoolBlock> poolBlock;
+    bool lookupStarted = false;
+
+    switch (stage) {
+    case StartDelay:
+        m_widget->show();
+        break;
+    case Lookup:
+        QVERIFY2(m_syncHelper->makeMethodHang(SyncInterface, QStringLiteral("LocalBindCheck"),
+                                              QStringLiteral("ss"), QStringLiteral("s"), 1.5,
+                                              QStringLiteral("ret = 'ubid-late'")),
+                 qPrintable(m_syncHelper->errorString()));
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
+        lookupStarted = true;
+        QVERIFY(waitForLine(QStringLiteral("UUID:"), LogCapture::Match::Prefix));
+        break;
+    case QueuedLookup:
+        // The pool is busy: the lookup waits in its queue until the widget is gone.
+        poolBlock.reset(new PoolBlock);
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
+        lookupStarted = true;
+        break;
+    case PageLoad:
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
+        QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
+        QTRY_VERIFY(!m_connections.isEmpty());
+        break;
+    case FailedLoadReload:
+        m_closeConnections = true;
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
+        QVERIFY(waitForLine(QStringLiteral("Load url failed, retry times:"), LogCapture::Match::Prefix));
+        break;
+    case Check: {
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
+        QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
+        auto* client = m_widget->findChild<WebChannelClient*>();
+        emit client->notifyQRCodeLoadFinished();
+        emit client->authStateChanged(WebChannelClient::AS_SUCCESSFUL, QStringLiteral("recheck-key"));
+        QVERIFY(waitForLine(QStringLiteral("Check login result, url:"), LogCapture::Match::Prefix));
+        QTest::qWait(200);
+        break;
+    }
+    case ScriptErrorDelay:
+        emit m_widget->findChild<WebView*>()->requestReloadBecouseJsError();
+        break;
+    case ReconnectDelay:
+        // Offline when shown, so that showing starts no load.
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onConnectivityChanged", Q_ARG(int, 1)));
+        m_widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
+        // The loading period has begun.
+        QTRY_VERIFY(
+            m_widget->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).value(0)->isActive());
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onConnectivityChanged", Q_ARG(int, 4)));
+        break;
+    case WakeDelay:
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onPrepareForSleep", Q_ARG(bool, true)));
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onPrepareForSleep", Q_ARG(bool, false)));
+        break;
+    case SnapshotDelay:
+        emit m_widget->findChild<WebChannelClient*>()->notifyqrcodeChanged();
+        QVERIFY(waitForLine(QStringLiteral("Handle qrcode changed")));
+        break;
+    }
+
+    m_log->clear();
+    m_widget.reset();
+    if (poolBlock)
+        poolBlock->release();
+    if (lookupStarted)
+        QVERIFY(waitForLine(QStringLiteral("UBID is "), LogCapture::Match::Prefix, 15000));
+    QTest::qWait(afterMs);
+
+    for (const LogCapture::Entry& entry : m_log->entries()) {
+        if (entry.category != Category)
+            continue;
+        const bool allowed
+            = std::any_of(laterLines.cbegin(), laterLines.cend(), [&entry](const QString& line) {
+                  return entry.message.startsWith(line);
+              });
+        QVERIFY2(allowed,
+                 qPrintable(QStringLiteral("logged after the widget was destroyed: ") + entry.message));
+    }
+    // The watcher of a lookup goes when its lookup ends, even though the widget went first.
+    if (lookupStarted)
+        QTRY_COMPARE(census.deleted(), 1);
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestLoginWidgetLifetime)
+#include "tst_login_widget_lifetime.moc"
