@@ -16,6 +16,7 @@ constexpr QLatin1String CheckResultUrlKey("checkResultUrl");
 constexpr QLatin1String DefaultQrcodeUrl(PVO_DEFAULT_QRCODE_URL);
 constexpr QLatin1String DefaultCheckResultUrl(PVO_DEFAULT_CHECK_RESULT_URL);
 
-constexpr QLatin1String SessionStateAlphabet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+constexpr QLatin1String
+    SessionStateAlphabet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
 
 } // namespace PvoConstants

@@ -85,9 +85,15 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
 {
     // One manager per check: both go once this reply is handled, so that a
     // check per scan does not pile up managers and replies under this object.
+    // The manager leaves this object first: a receiver of the outcome may
+    // destroy this object (the shell tearing down its login view from its
+    // callback), and the network stack still uses the manager and the reply
+    // after this slot has returned.
     reply->deleteLater();
-    if (QNetworkAccessManager* manager = reply->manager())
+    if (QNetworkAccessManager* manager = reply->manager()) {
+        manager->setParent(nullptr);
         manager->deleteLater();
+    }
 
     // An aborted reply (the transfer time-out) is closed: it has nothing to read.
     const QByteArray body = reply->isReadable() ? reply->readAll() : QByteArray();

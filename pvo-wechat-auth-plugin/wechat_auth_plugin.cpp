@@ -291,7 +291,10 @@ void WechatAuthPlugin::initUI()
     widget->setAccessibleName(QStringLiteral("PvoQrAuthWidget"));
     // The widget is the context: the connection ends with it.
     connect(
-        widget, &LoginWidget::authFinished, widget, [this](bool successful) { onAuthFinished(successful); },
+        widget, &LoginWidget::authFinished, widget,
+        [this](bool successful) {
+            onAuthFinished(successful);
+        },
         Qt::DirectConnection);
 }
 

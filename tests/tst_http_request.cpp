@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -162,6 +163,8 @@ private slots:
     void issuedKeyIsConfirmedOnce();
     void silentServerTimesOut();
     void checksAreReleased();
+    void receiverMayDestroyTheChecker_data();
+    void receiverMayDestroyTheChecker();
 
 private:
     bool configureCheckUrl(const QString& url);
@@ -256,7 +259,8 @@ bool TestHttpRequest::configureCheckUrl(const QString& url)
 }
 
 // Starts one check and waits until it has ended: a signal came and the
-// check's network access manager is gone, so that no second signal can follow.
+// check's network access manager has left the checker, so that no second
+// signal can follow.
 void TestHttpRequest::runCheck(HttpRequest& request, const QString& state, const QString& key, int timeoutMs)
 {
     m_success = std::make_unique<QSignalSpy>(&request, &HttpRequest::loginSuccess);
@@ -689,7 +693,8 @@ void TestHttpRequest::checksAreReleased()
     m_log.reset();
 
     HttpRequest request;
-    // The children while the reply is being handled: its manager, on the way out.
+    // The children while the outcome is signalled: the finished check's manager has already left, so
+    // that a receiver may destroy the checker (receiverMayDestroyTheChecker).
     int childrenAtOutcome = -1;
     connect(&request, &HttpRequest::loginSuccess, &request, [&request, &childrenAtOutcome] {
         childrenAtOutcome = qMax(childrenAtOutcome, request.children().size());
@@ -727,7 +732,7 @@ void TestHttpRequest::checksAreReleased()
           successes, childrenAtOutcome, warmRss, peakRss, endRss, endRss - warmRss, warmThreads, endThreads);
 
     QCOMPARE(successes, 1100);
-    QCOMPARE(childrenAtOutcome, 1);
+    QCOMPARE(childrenAtOutcome, 0);
     QCOMPARE(request.children().size(), 0);
     QVERIFY(warmRss > 0);
     // Each manager left behind keeps its own network thread.
@@ -738,6 +743,55 @@ void TestHttpRequest::checksAreReleased()
     }
     // Managers and replies left behind cost about 170 kB per check, far beyond this.
     QVERIFY2(peakRss - warmRss < 4096, qPrintable(QString::number(peakRss - warmRss)));
+}
+
+void TestHttpRequest::receiverMayDestroyTheChecker_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("success") << 200 << QByteArray(R"({"result":true})") << Success;
+    QTest::newRow("not confirmed") << 200 << QByteArray(R"({"result":false,"code":7,"msg":"no"})")
+                                   << VerifyFailed;
+    QTest::newRow("unusable answer") << 200 << QByteArray("[]") << ServerAbnormal;
+    QTest::newRow("server error") << 500 << QByteArray(R"({"result":false})") << ServerAbnormal;
+}
+
+// A confirmed login ends in the shell's callback, inside the emission of the outcome; a shell that
+// tears its login view down right there destroys the checker while the network stack is still
+// delivering the reply. The reply and its manager must outlive that.
+void TestHttpRequest::receiverMayDestroyTheChecker()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, outcome);
+
+    QVERIFY(m_service->setCheckReply(status, body));
+    auto* request = new HttpRequest;
+    QPointer<HttpRequest> guard(request);
+    int outcomes = 0;
+    int received = NoSignal;
+    connect(request, &HttpRequest::loginSuccess, request, [request, &outcomes, &received] {
+        ++outcomes;
+        received = Success;
+        delete request;
+    });
+    connect(request, &HttpRequest::loginFailed, request, [request, &outcomes, &received](int failure) {
+        ++outcomes;
+        received = failure;
+        delete request;
+    });
+
+    request->checkAuthResult(State, Key);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
+    QCOMPARE(outcomes, 1);
+    QCOMPARE(received, outcome);
+
+    // Whatever the check left to the event loop runs without touching the destroyed checker.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCOMPARE(outcomes, 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpRequest)

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMetaEnum>
+#include <QMetaMethod>
 #include <QSet>
 #include <QSignalSpy>
 #include <QWebChannel>
@@ -74,6 +76,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void metaObjectInterface();
     void authCallback_data();
     void authCallback();
     void debugLineMasksTheKey_data();
@@ -100,6 +103,57 @@ void TestWebChannelClient::initTestCase()
 void TestWebChannelClient::cleanup()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("org.orvane.kal.shell.qr-auth.debug=true"));
+}
+
+// The web channel publishes the signals, the public slots and the enumeration to the page, and the
+// login view connects by name: nothing else may be reachable, so that the page can neither draw nor
+// read a session state, nor start a binding lookup.
+void TestWebChannelClient::metaObjectInterface()
+{
+    const QMetaObject& meta = WebChannelClient::staticMetaObject;
+    QCOMPARE(meta.className(), "WebChannelClient");
+    QCOMPARE(meta.superClass(), &QObject::staticMetaObject);
+
+    QList<QByteArray> signalSignatures;
+    QList<QByteArray> slotSignatures;
+    QList<QByteArray> otherMethods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Signal) {
+            signalSignatures << method.methodSignature();
+        } else if (method.methodType() == QMetaMethod::Slot) {
+            QCOMPARE(method.access(), QMetaMethod::Public);
+            slotSignatures << method.methodSignature();
+        } else {
+            otherMethods << method.methodSignature();
+        }
+    }
+    QCOMPARE(signalSignatures,
+             (QList<QByteArray> { "authStateChanged(int,QString)", "authStateChanged(int)",
+                                  "notifyQRCodeLoadFinished()", "notifyqrcodeChanged()" }));
+    QCOMPARE(slotSignatures,
+             (QList<QByteArray> { "authCallback(QVariantMap)", "qrcodeLoadFinished()", "qrcodeChanged()" }));
+    QCOMPARE(otherMethods, QList<QByteArray>());
+    QCOMPARE(meta.propertyCount(), meta.propertyOffset());
+
+    QCOMPARE(meta.enumeratorCount() - meta.enumeratorOffset(), 1);
+    const QMetaEnum authState = meta.enumerator(meta.indexOfEnumerator("AuthState"));
+    QVERIFY(authState.isValid());
+    QList<QPair<QByteArray, int>> enumerators;
+    for (int i = 0; i < authState.keyCount(); ++i)
+        enumerators << qMakePair(QByteArray(authState.key(i)), authState.value(i));
+    const QList<QPair<QByteArray, int>> expected {
+        { "AS_SUCCESSFUL", 0 },
+        { "AS_YRAID_UNBIND_WECHAT", 1 },
+        { "AS_WECHAT_UNBIND_YRAID", 2 },
+        { "AS_WECHAT_YRAID_DISMATCH_TERMINAL_YRAID", 3 },
+        { "AS_SERVER_ERROR", 4 },
+        { "AS_UBID_INVALID", 5 },
+        { "AS_SESSION_STATE_MISMATCH", 100 },
+        { "AS_NO_RECHECK_KEY", 101 },
+        { "AS_UNKNOWN_ERROR", 1000 },
+    };
+    QCOMPARE(enumerators, expected);
 }
 
 void TestWebChannelClient::authCallback_data()
@@ -482,6 +536,12 @@ void TestWebChannelClient::pageReachesClientOverWebChannel()
     };
     QCOMPARE(evaluate(QStringLiteral("window.pvoAuthStates.AS_SERVER_ERROR")).toInt(), 4);
     QCOMPARE(evaluate(QStringLiteral("window.pvoAuthStates.AS_UNKNOWN_ERROR")).toInt(), 1000);
+    // The page can call the three slots only: no way to draw or read a session state, or look up a UBID.
+    for (const char* member : { "refreshSessionState", "sessionState", "getUBID", "m_sessionState" })
+        QCOMPARE(evaluate(QStringLiteral("typeof window.pvoClient.%1").arg(QLatin1String(member))).toString(),
+                 QStringLiteral("undefined"));
+    QCOMPARE(evaluate(QStringLiteral("typeof window.pvoClient.authCallback")).toString(),
+             QStringLiteral("function"));
 
     // JavaScript values as the channel delivers them: a number is read as its text.
     const struct

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -174,6 +175,49 @@ protected:
     }
 };
 
+// Counts the queued calls delivered to one object. flush() posts a call of its own and waits for it:
+// every call queued before it has been delivered by then.
+class QueuedCallCounter : public QObject
+{
+public:
+    explicit QueuedCallCounter(QObject* watched)
+        : m_watched(watched)
+    {
+        watched->installEventFilter(this);
+    }
+
+    // The queued calls delivered so far, other than the markers of flush().
+    int calls() const { return m_delivered - m_markers; }
+
+    bool flush()
+    {
+        const auto delivered = std::make_shared<bool>(false);
+        ++m_markers;
+        QMetaObject::invokeMethod(
+            m_watched,
+            [delivered] {
+                *delivered = true;
+            },
+            Qt::QueuedConnection);
+        return QTest::qWaitFor([delivered] {
+            return *delivered;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_watched && event->type() == QEvent::MetaCall)
+            ++m_delivered;
+        return false;
+    }
+
+private:
+    QObject* m_watched;
+    int m_delivered = 0;
+    int m_markers = 0;
+};
+
 // Watches the private bus with dbus-monitor and tells which messages this process's system bus
 // connection sent between two markers: the way to show that something never reached the bus at all.
 class BusMonitor
@@ -307,6 +351,7 @@ private slots:
     void newLocaleReplacesOldOne();
     void translationsFolderVariable();
     void userSwitchInstallsTheirTranslation();
+    void languageChangeReachesTheContentWidget();
 
     void badMessages_data();
     void badMessages();
@@ -1153,6 +1198,61 @@ void TestWechatAuthPlugin::userSwitchInstallsTheirTranslation()
     QCOMPARE(title(), tsTitle(QStringLiteral("ja")));
     QVERIFY(log.contains(Category, QtWarningMsg,
                          QStringLiteral(R"(Locale is not a plain locale name, ignored: "xx/evil")")));
+}
+
+// The content widget retranslates itself from the event loop, after the call that installed the
+// translation has returned, once for every locale that is installed.
+void TestWechatAuthPlugin::languageChangeReachesTheContentWidget()
+{
+    WechatAuthPlugin plugin;
+    plugin.init();
+    QWidget* widget = plugin.content();
+    QVERIFY(widget);
+    QueuedCallCounter counter(widget);
+    QVERIFY(counter.flush());
+    const int before = counter.calls();
+
+    // The view's title and tip as they stand, in the source language.
+    QMap<QLabel*, QString> sourceTexts;
+    for (QLabel* label : widget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!label->text().isEmpty())
+            sourceTexts.insert(label, label->text());
+    }
+    QVERIFY(!sourceTexts.isEmpty());
+    const QStringList source = sourceTexts.values();
+    const auto shown = [&sourceTexts] {
+        QStringList texts;
+        for (auto it = sourceTexts.constBegin(); it != sourceTexts.constEnd(); ++it)
+            texts << it.key()->text();
+        return texts;
+    };
+    const auto translated = [&sourceTexts] {
+        QStringList texts;
+        for (const QString& text : sourceTexts)
+            texts << QCoreApplication::translate("LoginWidget", text.toUtf8().constData());
+        return texts;
+    };
+
+    plugin.installTranslator(QStringLiteral("de"));
+    QCOMPARE(shown(), source);
+    const QStringList german = translated();
+    QVERIFY(german != source);
+    QVERIFY(counter.flush());
+    QCOMPARE(counter.calls() - before, 1);
+    QCOMPARE(shown(), german);
+
+    // The same locale again, or an empty one, changes nothing and calls nothing.
+    plugin.installTranslator(QStringLiteral("de"));
+    plugin.installTranslator(QString());
+    QVERIFY(counter.flush());
+    QCOMPARE(counter.calls() - before, 1);
+    QCOMPARE(shown(), german);
+
+    // Without a file for the locale the view is still told, and shows its source texts again.
+    plugin.installTranslator(QStringLiteral("xx_YY"));
+    QVERIFY(counter.flush());
+    QCOMPARE(counter.calls() - before, 2);
+    QCOMPARE(shown(), source);
 }
 
 void TestWechatAuthPlugin::badMessages_data()

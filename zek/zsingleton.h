@@ -5,8 +5,7 @@ namespace Core {
 
 // Process-wide single instance of T: created on first use (thread-safe static
 // initialisation) and destroyed at process exit.
-template<class T>
-class ZSingleton
+template<class T> class ZSingleton
 {
 public:
     static T& ref()
