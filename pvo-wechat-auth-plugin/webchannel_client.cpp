@@ -30,7 +30,7 @@ QString maskedKey(const QString& key)
 }
 
 // The chain of blocking calls behind getUBID; every failure gives "".
-QString lookUpUbid(uid_t uid)
+QString queryUbid(uid_t uid)
 {
     if (uid < FirstRegularUid) {
         qCWarning(PVO_QR_ATUH) << "Invalid uid:" << uid;
@@ -169,7 +169,12 @@ void WebChannelClient::qrcodeChanged()
 
 QString WebChannelClient::getUBID(uid_t uid)
 {
-    const QString ubid = lookUpUbid(uid);
+    return lookUpUbid(uid);
+}
+
+QString WebChannelClient::lookUpUbid(uid_t uid)
+{
+    const QString ubid = queryUbid(uid);
     qCInfo(PVO_QR_ATUH) << "UBID is " << ubid;
     return ubid;
 }
