@@ -4,59 +4,21 @@
 // that list, so a text added to the code without a translation fails here.
 #include "test_environment.h"
 #include "translation_texts.h"
+#include "ts_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
 
 const QString FilePrefix = QStringLiteral("pvo-wechat-auth-plugin_");
 
-struct Message
-{
-    QString context;
-    QString source;
-    QString type; // "", "unfinished", "vanished" or "obsolete"
-    QString translation;
-};
-
-QString readMessages(const QString& path, QList<Message>* messages)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
-    QXmlStreamReader xml(&file);
-    QString context;
-    Message message;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("name")) {
-            context = xml.readElementText();
-        } else if (xml.name() == QLatin1String("message")) {
-            message = Message();
-            message.context = context;
-        } else if (xml.name() == QLatin1String("source")) {
-            message.source = xml.readElementText();
-        } else if (xml.name() == QLatin1String("translation")) {
-            message.type = xml.attributes().value(QLatin1String("type")).toString();
-            message.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            messages->append(message);
-        }
-    }
-    return xml.hasError() ? xml.errorString() : QString();
-}
-
-QString translationsSourceDir()
-{
-    return PvoTest::sourceDir() + QStringLiteral("/pvo-wechat-auth-plugin/translations");
-}
+using PvoTest::translationsSourceDir;
+using PvoTest::TsMessage;
 
 // The locales of the files in dir named pvo-wechat-auth-plugin_<locale><suffix>.
 QStringList localesOfFiles(const QString& dir, const QString& suffix)
@@ -93,7 +55,7 @@ private:
     void addLocaleRows();
 
     // Context and source of every text lupdate finds in the plugin's code.
-    QList<Message> m_extracted;
+    QList<TsMessage> m_extracted;
 };
 
 void TestTranslations::initTestCase()
@@ -111,7 +73,7 @@ void TestTranslations::initTestCase()
     QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
              lupdate.readAll().constData());
-    const QString error = readMessages(extracted, &m_extracted);
+    const QString error = PvoTest::readTsFile(extracted, &m_extracted);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
@@ -127,7 +89,7 @@ void TestTranslations::shippedLocales()
 void TestTranslations::codeTexts()
 {
     QStringList found;
-    for (const Message& message : qAsConst(m_extracted))
+    for (const TsMessage& message : qAsConst(m_extracted))
         found.append(message.context + QStringLiteral(": ") + message.source);
     QStringList expected;
     for (const QString& text : PvoTest::hintTexts())
@@ -153,14 +115,15 @@ void TestTranslations::sources()
 {
     QFETCH(QString, locale);
 
-    QList<Message> messages;
-    const QString error = readMessages(
+    QList<TsMessage> messages;
+    const QString error = PvoTest::readTsFile(
         translationsSourceDir() + QLatin1Char('/') + FilePrefix + locale + QStringLiteral(".ts"), &messages);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    for (const Message& text : qAsConst(m_extracted)) {
-        const auto entry = std::find_if(messages.cbegin(), messages.cend(), [&text](const Message& message) {
-            return message.context == text.context && message.source == text.source;
-        });
+    for (const TsMessage& text : qAsConst(m_extracted)) {
+        const auto entry
+            = std::find_if(messages.cbegin(), messages.cend(), [&text](const TsMessage& message) {
+                  return message.context == text.context && message.source == text.source;
+              });
         QVERIFY2(entry != messages.cend(), qPrintable(QStringLiteral("missing: ") + text.source));
         QVERIFY2(entry->type.isEmpty(), qPrintable(entry->type + QStringLiteral(": ") + text.source));
         QVERIFY2(!entry->translation.trimmed().isEmpty(),

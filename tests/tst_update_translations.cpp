@@ -2,13 +2,12 @@
 // translation they hold: texts still in the code keep theirs, texts that left it stay as vanished
 // entries. Runs the target's own command on copies of the sources.
 #include "test_environment.h"
+#include "ts_file.h"
 
 #include <QDir>
-#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -24,34 +23,15 @@ using Entries = QMap<QPair<QString, QString>, Entry>;
 // (context, source) -> translation and its type ("", "unfinished", "vanished", ...).
 bool readEntries(const QString& path, Entries* entries)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QList<PvoTest::TsMessage> messages;
+    if (!PvoTest::readTsFile(path, &messages).isEmpty())
         return false;
-    QXmlStreamReader xml(&file);
-    QString context;
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("name")) {
-            context = xml.readElementText();
-        } else if (xml.name() == QLatin1String("source")) {
-            source = xml.readElementText();
-        } else if (xml.name() == QLatin1String("translation")) {
-            Entry entry;
-            entry.type = xml.attributes().value(QLatin1String("type")).toString();
-            entry.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            entries->insert(qMakePair(context, source), entry);
-        }
-    }
-    return !xml.hasError();
+    for (const PvoTest::TsMessage& message : qAsConst(messages))
+        entries->insert(qMakePair(message.context, message.source), { message.translation, message.type });
+    return true;
 }
 
-QString translationsSourceDir()
-{
-    return PvoTest::sourceDir() + QStringLiteral("/pvo-wechat-auth-plugin/translations");
-}
+using PvoTest::translationsSourceDir;
 
 } // namespace
 

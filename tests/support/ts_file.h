@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace PvoTest {
+
+// One message of a Qt Linguist translation source (.ts).
+struct TsMessage
+{
+    QString context;
+    QString source;
+    QString type; // "", "unfinished", "vanished" or "obsolete"
+    QString translation;
+};
+
+// Reads every message of a .ts file; returns an error text, empty on success.
+QString readTsFile(const QString& path, QList<TsMessage>* messages);
+
+// The folder of the plugin's translation sources.
+QString translationsSourceDir();
+
+} // namespace PvoTest
