@@ -6,6 +6,8 @@
 // created and init() does not run.
 extern "C" Q_DECL_EXPORT int main(int argc, char** argv)
 {
+    // The web view needs a shared OpenGL context, which must be asked for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* app = new QApplication(argc, argv);
     auto* widget = new LoginWidget;
     widget->show();
