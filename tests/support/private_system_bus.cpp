@@ -9,43 +9,25 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <cerrno>
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/types.h>
 
 namespace PvoTest {
 
 namespace {
 
-// The daemon forks away from us, so it cannot be waited for; it counts as gone once it no longer
-// exists or is a zombie that init has not reaped yet.
-bool processGone(qint64 pid)
+// The daemon runs as our child and dies with the test process, so a test that crashes or is killed
+// by its time-out leaves no bus behind.
+class BusProcess : public QProcess
 {
-    if (::kill(static_cast<pid_t>(pid), 0) != 0) {
-        return errno == ESRCH;
-    }
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray line = stat.readAll();
-    const int end = line.lastIndexOf(')');
-    return end >= 0 && end + 2 < line.size() && line.at(end + 2) == 'Z';
-}
+public:
+    using QProcess::QProcess;
 
-bool waitUntilGone(qint64 pid, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!processGone(pid)) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QThread::msleep(5);
-    }
-    return true;
-}
+protected:
+    void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+};
 
 } // namespace
 
@@ -83,28 +65,31 @@ bool PrivateSystemBus::start(int timeoutMs)
         return fail(QStringLiteral("cannot create a directory for the bus socket"));
     }
 
-    QProcess launcher;
-    launcher.start(daemon,
-                   { QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                     QStringLiteral("--print-pid=1"), QStringLiteral("--config-file=") + configFile(),
-                     QStringLiteral("--address=unix:dir=") + m_socketDir->path() });
-    if (!launcher.waitForFinished(timeoutMs)) {
-        launcher.kill();
-        launcher.waitForFinished(1000);
-        return fail(QStringLiteral("dbus-daemon did not report its address in time"));
+    m_daemon = std::make_unique<BusProcess>();
+    m_daemon->start(daemon,
+                    { QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                      QStringLiteral("--print-pid=1"), QStringLiteral("--config-file=") + configFile(),
+                      QStringLiteral("--address=unix:dir=") + m_socketDir->path() });
+    // The daemon prints its address, then its pid, each on a line of its own.
+    QDeadlineTimer deadline(timeoutMs);
+    QByteArray output;
+    while (output.count('\n') < 2) {
+        if (m_daemon->state() == QProcess::NotRunning || deadline.hasExpired()) {
+            const QString stderrText = QString::fromLocal8Bit(m_daemon->readAllStandardError()).trimmed();
+            stopDaemon(1000);
+            return fail(QStringLiteral("dbus-daemon did not report its address: %1").arg(stderrText));
+        }
+        m_daemon->waitForReadyRead(int(qBound<qint64>(1, deadline.remainingTime(), 100)));
+        output += m_daemon->readAllStandardOutput();
     }
-    const QString stderrText = QString::fromLocal8Bit(launcher.readAllStandardError()).trimmed();
-    const QStringList lines = QString::fromLocal8Bit(launcher.readAllStandardOutput())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (launcher.exitStatus() != QProcess::NormalExit || launcher.exitCode() != 0 || lines.size() < 2) {
-        return fail(QStringLiteral("dbus-daemon failed: %1").arg(stderrText));
-    }
+    const QStringList lines = QString::fromLocal8Bit(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 
     bool pidOk = false;
     m_pid = lines.at(1).trimmed().toLongLong(&pidOk);
     m_address = lines.at(0).trimmed();
     if (!pidOk || m_pid <= 0 || !m_address.startsWith(QLatin1String("unix:"))) {
         m_pid = 0;
+        stopDaemon(1000);
         return fail(QStringLiteral("unexpected output of dbus-daemon: %1").arg(lines.join(QLatin1Char(' '))));
     }
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toLocal8Bit());
@@ -118,23 +103,29 @@ bool PrivateSystemBus::start(int timeoutMs)
 
 void PrivateSystemBus::stop(int timeoutMs)
 {
-    if (m_pid <= 0) {
-        return;
-    }
-    if (!processGone(m_pid)) {
-        ::kill(static_cast<pid_t>(m_pid), SIGTERM);
-        if (!waitUntilGone(m_pid, timeoutMs)) {
-            ::kill(static_cast<pid_t>(m_pid), SIGKILL);
-            waitUntilGone(m_pid, 1000);
-        }
-    }
+    stopDaemon(timeoutMs);
     m_pid = 0;
     m_socketDir.reset();
 }
 
+void PrivateSystemBus::stopDaemon(int timeoutMs)
+{
+    if (!m_daemon) {
+        return;
+    }
+    if (m_daemon->state() != QProcess::NotRunning) {
+        m_daemon->terminate();
+        if (!m_daemon->waitForFinished(timeoutMs)) {
+            m_daemon->kill();
+            m_daemon->waitForFinished(1000);
+        }
+    }
+    m_daemon.reset();
+}
+
 bool PrivateSystemBus::isRunning() const
 {
-    return m_pid > 0 && !processGone(m_pid);
+    return m_pid > 0 && m_daemon && m_daemon->state() == QProcess::Running;
 }
 
 QString PrivateSystemBus::address() const

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QProcess;
 class QTemporaryDir;
 
 namespace PvoTest {
@@ -47,7 +48,9 @@ public:
 
 private:
     bool fail(const QString& message);
+    void stopDaemon(int timeoutMs);
 
+    std::unique_ptr<QProcess> m_daemon;
     std::unique_ptr<QTemporaryDir> m_socketDir;
     QString m_address;
     qint64 m_pid = 0;
