@@ -3,6 +3,7 @@
 #include "login_module_interface_v2.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
+#include "shell_answers.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ using pvo::module_v2::AuthCallbackData;
 namespace {
 
 const QString Iid = QStringLiteral("com.orvane.kal.shell.Modules_v2.Login");
-const QString EmptyAnswer = QStringLiteral("{\n}\n");
+const QString EmptyAnswer = PvoTest::emptyAnswer();
 
 // The shell's side of the callbacks: records what the plugin sends and answers from a script.
 struct Shell
@@ -235,15 +236,7 @@ void TestHostPlugin::messages_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("answer");
 
-    const QString configs = QStringLiteral("{\n"
-                                           "    \"Code\": 0,\n"
-                                           "    \"Data\": {\n"
-                                           "        \"ShowAvatar\": true,\n"
-                                           "        \"ShowLockButton\": false,\n"
-                                           "        \"ShowSwitchButton\": true,\n"
-                                           "        \"ShowUserName\": true\n"
-                                           "    }\n"
-                                           "}\n");
+    const QString configs = PvoTest::getConfigsAnswer();
     const QString disabled = QStringLiteral("{\n"
                                             "    \"Data\": {\n"
                                             "        \"IsPluginEnabled\": false\n"

@@ -4,6 +4,7 @@
 #include "mock_service.h"
 #include "plugin_model.h"
 #include "private_system_bus.h"
+#include "shell_answers.h"
 #include "test_environment.h"
 #include "wechat_auth_plugin.h"
 
@@ -36,7 +37,7 @@ namespace {
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
 const QString UserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString EmptyAnswer = QStringLiteral("{\n}\n");
+const QString EmptyAnswer = PvoTest::emptyAnswer();
 const char TitleSource[] = "Login with WeChat";
 const char TranslationsVariable[] = "PVO_WECHAT_AUTH_TRANSLATIONS_DIR";
 
@@ -1260,15 +1261,7 @@ void TestWechatAuthPlugin::badMessages_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("answer");
 
-    const QString configs = QStringLiteral("{\n"
-                                           "    \"Code\": 0,\n"
-                                           "    \"Data\": {\n"
-                                           "        \"ShowAvatar\": true,\n"
-                                           "        \"ShowLockButton\": false,\n"
-                                           "        \"ShowSwitchButton\": true,\n"
-                                           "        \"ShowUserName\": true\n"
-                                           "    }\n"
-                                           "}\n");
+    const QString configs = PvoTest::getConfigsAnswer();
     const int depth = 100000;
     const QString deepArrays = QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
     QString deepObjects;
