@@ -1,6 +1,7 @@
 // The plugin library's preview entry: main() resolved from the built library and run as a program would
 // run it. It makes its own application, shows the login view on its own and returns the loop's exit code.
 #include "log_capture.h"
+#include "plugin_configuration.h"
 #include "private_system_bus.h"
 #include "test_environment.h"
 
@@ -52,15 +53,10 @@ void TestHostPreview::initTestCase()
     // No network service on this bus: the view stays in its loading period and loads nothing. The page
     // address points at a closed local port all the same.
     QVERIFY(m_configDir.isValid());
-    const QString dir = m_configDir.filePath(QStringLiteral("data/org.orvane.kal.lock"));
-    QVERIFY(QDir().mkpath(dir));
-    QFile declaration(dir + QStringLiteral("/org.orvane.kal.pvo-qrcode-auth-plugin.json"));
-    QVERIFY(declaration.open(QIODevice::WriteOnly));
-    declaration.write(R"({"keys": {"qrcodeUrl": {"type": "string", "default": "http://127.0.0.1:9/qr"},
-                                   "checkResultUrl": {"type": "string", "default": "https://127.0.0.1:9/check"}}})");
-    declaration.close();
-    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("data"))));
-    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("sysconf"))));
+    const QString error
+        = PvoTest::usePluginConfiguration(m_configDir.path(), QStringLiteral("http://127.0.0.1:9/qr"),
+                                          QStringLiteral("https://127.0.0.1:9/check"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestHostPreview::showsTheLoginViewOnItsOwn()

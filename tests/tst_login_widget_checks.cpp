@@ -2,6 +2,7 @@
 // do not say which check they answer, so they are given here in the order that matters. The flows
 // through the real page and service are tst_host_login_flow_user.
 #include "login_widget.h"
+#include "plugin_configuration.h"
 
 #include "http_request.h"
 #include "log_capture.h"
@@ -75,18 +76,10 @@ void TestLoginWidgetChecks::initTestCase()
     // that never answers.
     QVERIFY(m_silentServer.listen(QHostAddress::LocalHost));
     QVERIFY(m_configDir.isValid());
-    const QString dir = m_configDir.filePath(QStringLiteral("data/org.orvane.kal.lock"));
-    QVERIFY(QDir().mkpath(dir));
-    QFile declaration(dir + QStringLiteral("/org.orvane.kal.pvo-qrcode-auth-plugin.json"));
-    QVERIFY(declaration.open(QIODevice::WriteOnly));
-    declaration.write(
-        QStringLiteral(R"({"keys": {"qrcodeUrl": {"type": "string", "default": "http://127.0.0.1:9/qr"},
-                                   "checkResultUrl": {"type": "string", "default": "https://127.0.0.1:%1/check"}}})")
-            .arg(m_silentServer.serverPort())
-            .toUtf8());
-    declaration.close();
-    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("data"))));
-    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("sysconf"))));
+    const QString error = PvoTest::usePluginConfiguration(
+        m_configDir.path(), QStringLiteral("http://127.0.0.1:9/qr"),
+        QStringLiteral("https://127.0.0.1:%1/check").arg(m_silentServer.serverPort()));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     PluginModel::ref().appType = PluginModel::Lock;
 }
 

@@ -2,6 +2,7 @@
 // binding-id lookup, a page load, an online check, and every delayed call of the flow. Nothing of the widget
 // may run afterwards, and nothing that it created may be left behind.
 #include "login_widget.h"
+#include "plugin_configuration.h"
 
 #include "log_capture.h"
 #include "mock_service.h"
@@ -169,18 +170,10 @@ void TestLoginWidgetLifetime::initTestCase()
     });
 
     QVERIFY(m_configDir.isValid());
-    const QString dir = m_configDir.filePath(QStringLiteral("data/org.orvane.kal.lock"));
-    QVERIFY(QDir().mkpath(dir));
-    QFile declaration(dir + QStringLiteral("/org.orvane.kal.pvo-qrcode-auth-plugin.json"));
-    QVERIFY(declaration.open(QIODevice::WriteOnly));
-    declaration.write(
-        QStringLiteral(R"({"keys": {"qrcodeUrl": {"type": "string", "default": "http://127.0.0.1:%1/qr"},
-                                   "checkResultUrl": {"type": "string", "default": "https://127.0.0.1:%1/check"}}})")
-            .arg(m_server.serverPort())
-            .toUtf8());
-    declaration.close();
-    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("data"))));
-    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(m_configDir.filePath(QStringLiteral("sysconf"))));
+    const QString error = PvoTest::usePluginConfiguration(
+        m_configDir.path(), QStringLiteral("http://127.0.0.1:%1/qr").arg(m_server.serverPort()),
+        QStringLiteral("https://127.0.0.1:%1/check").arg(m_server.serverPort()));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 
     PluginModel::ref().appType = PluginModel::Lock;
     PluginModel::ref().currentUser = QString::fromLatin1(PvoTest::MockDefaults::userName);

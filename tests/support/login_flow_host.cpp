@@ -1,5 +1,7 @@
 #include "login_flow_host.h"
 
+#include "plugin_configuration.h"
+
 #include "mock_service.h"
 #include "online_login_service.h"
 #include "private_system_bus.h"
@@ -25,9 +27,6 @@ namespace PvoTest {
 namespace {
 
 LoginFlowHost* s_host = nullptr;
-
-const char ConfigName[] = "org.orvane.kal.pvo-qrcode-auth-plugin";
-const char* const AppIds[] = { "org.orvane.kal.lock", "org.orvane.kal.lightdm-orvane-greeter" };
 
 } // namespace
 
@@ -148,27 +147,10 @@ bool LoginFlowHost::writeConfiguration()
     m_configDir.reset(new QTemporaryDir);
     if (!m_configDir->isValid())
         return fail(QStringLiteral("no temporary folder for the configuration"));
-    const QString dataRoot = m_configDir->filePath(QStringLiteral("data"));
-    const QString sysconfRoot = m_configDir->filePath(QStringLiteral("sysconf"));
-    const QJsonObject keys {
-        { QStringLiteral("qrcodeUrl"),
-          QJsonObject { { QStringLiteral("type"), QStringLiteral("string") },
-                        { QStringLiteral("default"), m_service->qrcodeUrl().toString() } } },
-        { QStringLiteral("checkResultUrl"),
-          QJsonObject { { QStringLiteral("type"), QStringLiteral("string") },
-                        { QStringLiteral("default"), m_service->checkUrl().toString() } } },
-    };
-    const QByteArray declaration = QJsonDocument(QJsonObject { { QStringLiteral("keys"), keys } }).toJson();
-    for (const char* appId : AppIds) {
-        const QString dir = dataRoot + QLatin1Char('/') + QLatin1String(appId);
-        QFile file(dir + QLatin1Char('/') + QLatin1String(ConfigName) + QLatin1String(".json"));
-        if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(declaration) < 0)
-            return fail(QStringLiteral("cannot write the configuration declaration ") + file.fileName());
-    }
-    if (!QDir().mkpath(sysconfRoot))
-        return fail(QStringLiteral("cannot create ") + sysconfRoot);
-    qputenv("PVO_CONFIG_DATA_DIR", QFile::encodeName(dataRoot));
-    qputenv("PVO_CONFIG_SYSCONF_DIR", QFile::encodeName(sysconfRoot));
+    const QString error = usePluginConfiguration(m_configDir->path(), m_service->qrcodeUrl().toString(),
+                                                 m_service->checkUrl().toString());
+    if (!error.isEmpty())
+        return fail(error);
     return true;
 }
 
