@@ -6,12 +6,15 @@
 #include "qr_auth_logging.h"
 #include "zconfig_helper.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -20,9 +23,35 @@ namespace {
 constexpr int ServerAbnormal = QR_AUTH::HT_SERVER_ABNORMAL;
 constexpr int VerifyFailed = QR_AUTH::HT_VERIFY_FAILED;
 
-// A request that has moved no bytes for this long is aborted by the network
-// stack, so that a server that accepts but never answers still ends the check.
-constexpr int TransferTimeoutMs = 30000;
+// Every check ends within this time of being sent, whatever the server does:
+// one that answers a byte now and then holds it no longer than one that
+// never answers.
+constexpr int CheckDeadlineMs = 30000;
+
+// A real answer is a few hundred bytes. A longer reply is not read, let alone
+// parsed, on the GUI thread.
+constexpr qint64 MaxReplyBytes = 32 * 1024;
+
+// Dynamic properties of a reply that the check gave up on.
+constexpr char TooLargeProperty[] = "pvoReplyTooLarge";
+constexpr char DeadlineProperty[] = "pvoDeadlinePassed";
+
+// The answer that unlocks the screen may only travel protected: https, or
+// plain http to this machine itself (development).
+bool isAllowedCheckUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
 
 // Stands for a recheck key in the log: the key itself is a credential.
 QString maskedKey(const QString& key)
@@ -68,6 +97,13 @@ void HttpRequest::checkAuthResult(const QString& sessionState, const QString& ke
         return;
     }
 
+    const QUrl checkUrl(url, QUrl::TolerantMode);
+    if (!isAllowedCheckUrl(checkUrl)) {
+        qCWarning(PVO_QR_ATUH) << "Check url is not https, refused:" << url;
+        emit loginFailed(ServerAbnormal);
+        return;
+    }
+
     const QByteArray body = requestBody(sessionState, key);
     qCInfo(PVO_QR_ATUH) << "Check login result, url:" << url
                         << ", request body:" << QString::fromUtf8(requestBody(sessionState, maskedKey(key)));
@@ -75,10 +111,40 @@ void HttpRequest::checkAuthResult(const QString& sessionState, const QString& ke
     auto* manager = new QNetworkAccessManager(this);
     connect(manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestFinished(QNetworkReply*)));
 
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    QNetworkRequest request(checkUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(TransferTimeoutMs);
-    manager->post(request, body);
+    QNetworkReply* reply = manager->post(request, body);
+    watchReply(reply);
+}
+
+void HttpRequest::watchReply(QNetworkReply* reply)
+{
+    const QPointer<QNetworkReply> guarded(reply);
+    // Aborting finishes the reply: requestFinished then reports the one outcome.
+    const auto giveUp = [guarded](const char* why) {
+        if (!guarded || guarded->isFinished())
+            return;
+        guarded->setProperty(why, true);
+        guarded->abort();
+    };
+
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [giveUp] {
+        giveUp(DeadlineProperty);
+    });
+    deadline->start(CheckDeadlineMs);
+
+    const auto checkSize = [guarded, giveUp] {
+        if (!guarded)
+            return;
+        const QVariant length = guarded->header(QNetworkRequest::ContentLengthHeader);
+        if ((length.isValid() && length.toLongLong() > MaxReplyBytes)
+            || guarded->bytesAvailable() > MaxReplyBytes)
+            giveUp(TooLargeProperty);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    connect(reply, &QNetworkReply::readyRead, reply, checkSize);
 }
 
 void HttpRequest::requestFinished(QNetworkReply* reply)
@@ -95,12 +161,26 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
         manager->deleteLater();
     }
 
-    // An aborted reply (the transfer time-out) is closed: it has nothing to read.
-    const QByteArray body = reply->isReadable() ? reply->readAll() : QByteArray();
-
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (statusAttribute.isValid())
         qCWarning(PVO_QR_ATUH) << "status code=" << statusAttribute.toInt();
+
+    if (reply->property(DeadlineProperty).toBool()) {
+        qCWarning(PVO_QR_ATUH) << "Send request failed: "
+                               << QStringLiteral("no complete answer within %1 ms").arg(CheckDeadlineMs);
+        emit loginFailed(ServerAbnormal);
+        return;
+    }
+    if (reply->property(TooLargeProperty).toBool()
+        || (reply->isReadable() && reply->bytesAvailable() > MaxReplyBytes)) {
+        qCWarning(PVO_QR_ATUH) << "Check login result reply is larger than" << MaxReplyBytes
+                               << "bytes, not read";
+        emit loginFailed(ServerAbnormal);
+        return;
+    }
+
+    // An aborted reply is closed: it has nothing to read.
+    const QByteArray body = reply->isReadable() ? reply->readAll() : QByteArray();
 
     if (reply->error() != QNetworkReply::NoError) {
         qCWarning(PVO_QR_ATUH) << "Send request failed: " << reply->errorString();

@@ -26,4 +26,8 @@ signals:
 
 private slots:
     void requestFinished(QNetworkReply* reply);
+
+private:
+    // Bounds a check: its deadline, and the size of the reply it reads.
+    void watchReply(QNetworkReply* reply);
 };

@@ -11,7 +11,11 @@
 #include "zfont_size_manager.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QHideEvent>
@@ -41,6 +45,7 @@ const QString NetworkManagerInterface = QStringLiteral("org.freedesktop.NetworkM
 const QString LogindService = QStringLiteral("org.freedesktop.login1");
 const QString LogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString LogindInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString ConnectivityProperty = QStringLiteral("Connectivity");
 const QString Unbind = QStringLiteral("unbind");
 
@@ -54,6 +59,9 @@ constexpr int JsErrorDelayMs = 2000;
 constexpr int MaxJsErrorReloads = 2;
 constexpr int ReloadAfterConnectedMs = 2000;
 constexpr int ReadConnectivityAfterWakeMs = 3000;
+// The GUI thread never waits for the system network service; a read that has
+// no answer by then counts as one from an absent service.
+constexpr int ConnectivityReadTimeoutMs = 1000;
 
 constexpr int TitleSizeType = 5;
 constexpr int TipSizeType = 7;
@@ -80,12 +88,13 @@ LoginWidget::LoginWidget(QWidget* parent)
     m_httpRequest = new HttpRequest(this);
     m_webChannelClient = new WebChannelClient(this);
     m_qrStateFrame = new QrStateFrame(this);
-    m_systemNetworkInter = new QDBusInterface(SystemNetworkService, SystemNetworkPath, SystemNetworkInterface,
-                                              QDBusConnection::systemBus(), this);
     m_connectivity = 0;
     m_loadState = LS_IDLE;
     m_loadingTimer = new QTimer(this);
     m_loadUrlTimer = new QTimer(this);
+    m_jsErrorTimer = new QTimer(this);
+    m_reloadAfterConnectedTimer = new QTimer(this);
+    m_wakeTimer = new QTimer(this);
     m_jsErrorReload = false;
     m_jsErrorRetryCount = 0;
 
@@ -95,10 +104,20 @@ LoginWidget::LoginWidget(QWidget* parent)
 
     setHint(HT_GETTING_QRCODE);
 
-    if (m_systemNetworkInter->isValid())
-        m_connectivity = m_systemNetworkInter->property("Connectivity").toInt();
-    else
-        qCWarning(PVO_QR_ATUH) << "System network dbus is invalid";
+    // Nothing is loaded before the widget is shown; the start waits for this
+    // answer if it has not come by then.
+    m_startupReadPending = true;
+    readConnectivity([this](bool valid, int connectivity, bool fresh) {
+        m_startupReadPending = false;
+        if (!valid)
+            qCWarning(PVO_QR_ATUH) << "System network dbus is invalid";
+        else if (fresh)
+            m_connectivity = connectivity;
+        if (m_startWaitsForConnectivity) {
+            m_startWaitsForConnectivity = false;
+            startAfterShow();
+        }
+    });
 }
 
 LoginWidget::~LoginWidget() = default;
@@ -172,6 +191,34 @@ void LoginWidget::initConnect()
     m_loadUrlTimer->setSingleShot(true);
     connect(m_loadUrlTimer, &QTimer::timeout, this, [this] {
         onLoadUrlTimeout();
+    });
+
+    // One timer each: a burst of script errors, of connectivity changes or of
+    // wakes leads to one reaction, never to loads back to back.
+    m_jsErrorTimer->setInterval(JsErrorDelayMs);
+    m_jsErrorTimer->setSingleShot(true);
+    connect(m_jsErrorTimer, &QTimer::timeout, this, [this] {
+        onJsErrorDelay();
+    });
+    m_reloadAfterConnectedTimer->setInterval(ReloadAfterConnectedMs);
+    m_reloadAfterConnectedTimer->setSingleShot(true);
+    connect(m_reloadAfterConnectedTimer, &QTimer::timeout, this, [this] {
+        qCInfo(PVO_QR_ATUH) << "Delay load url after network connected, current network connectivity:"
+                            << m_connectivity;
+        if (m_connectivity == FullConnectivity)
+            loadQrUrl();
+    });
+    m_wakeTimer->setInterval(ReadConnectivityAfterWakeMs);
+    m_wakeTimer->setSingleShot(true);
+    connect(m_wakeTimer, &QTimer::timeout, this, [this] {
+        // An unreadable property reads as 0.
+        readConnectivity([this](bool valid, int connectivity, bool fresh) {
+            if (fresh)
+                onConnectivityChanged(valid ? connectivity : 0);
+        });
+    });
+    connect(m_qrStateFrame, &QrStateFrame::snapshotFailed, this, [this] {
+        onSnapshotFailed();
     });
 
     QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindInterface,
@@ -258,14 +305,63 @@ void LoginWidget::showNetworkErrorView()
 
 void LoginWidget::showEvent(QShowEvent* event)
 {
-    qCInfo(PVO_QR_ATUH) << "Network connectivity:" << m_connectivity;
     QTimer::singleShot(StartDelayMs, this, [this] {
-        if (m_connectivity == FullConnectivity)
-            loadQrUrl();
-        else
-            showLoadingView();
+        if (m_startupReadPending) {
+            m_startWaitsForConnectivity = true;
+            return;
+        }
+        startAfterShow();
     });
     QWidget::showEvent(event);
+}
+
+void LoginWidget::startAfterShow()
+{
+    // Logged once the value it goes by is known: the first read may still have
+    // been under way when the widget was shown.
+    qCInfo(PVO_QR_ATUH) << "Network connectivity:" << m_connectivity;
+    if (m_connectivity == FullConnectivity)
+        loadQrUrl();
+    else
+        showLoadingView();
+}
+
+void LoginWidget::readConnectivity(const std::function<void(bool, int, bool)>& done)
+{
+    // A read answers for the moment it was sent: a value stored after that
+    // (a change signal, sleep, a later read) is newer and wins.
+    const quint64 version = ++m_connectivityVersion;
+    QDBusMessage message = QDBusMessage::createMethodCall(SystemNetworkService, SystemNetworkPath,
+                                                          PropertiesInterface, QStringLiteral("Get"));
+    message << SystemNetworkInterface << ConnectivityProperty;
+    const QDBusPendingCall call = QDBusConnection::systemBus().asyncCall(message, ConnectivityReadTimeoutMs);
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, version, done] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        const bool fresh = version == m_connectivityVersion;
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            const QDBusError error(reply);
+            // Absent or not answering: as an invalid interface. Any other error
+            // is a failed read, which reads as 0.
+            const bool absent = error.type() == QDBusError::ServiceUnknown
+                || error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout
+                || error.type() == QDBusError::TimedOut
+                || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+            done(!absent, 0, fresh);
+            return;
+        }
+        const QVariant value = reply.arguments().isEmpty()
+            ? QVariant()
+            : reply.arguments().constFirst().value<QDBusVariant>().variant();
+        done(true, value.toInt(), fresh);
+    });
+}
+
+void LoginWidget::storeConnectivity(int connectivity)
+{
+    m_connectivity = connectivity;
+    ++m_connectivityVersion;
 }
 
 void LoginWidget::hideEvent(QHideEvent* event)
@@ -283,7 +379,11 @@ void LoginWidget::loadQrUrl()
         return;
     }
 
-    ++m_loadCycle;
+    // The page on screen is replaced: until the new one is loaded, what it
+    // reports is not the new page's, and its load time-out no longer counts.
+    m_awaitingPageLoad = true;
+    m_loadUrlTimer->stop();
+    m_qrStateFrame->cancelSnapshot();
     m_loadElapsedTimer.start();
     m_loadState = LS_LOADING;
 
@@ -329,6 +429,12 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
               .toString();
     m_loadUrlTimer->start();
 
+    // A new page: its own reports and script errors count from here.
+    ++m_loadCycle;
+    m_awaitingPageLoad = false;
+    m_jsErrorsGivenUp = false;
+    m_qrStateFrame->cancelSnapshot();
+
     // The binding id comes from outside: its reserved characters must not change
     // the query. Letters, digits and "-._~" pass unchanged.
     const QString address = baseUrl + QLatin1String("?state=") + sessionState + QLatin1String("&ubid=")
@@ -360,27 +466,52 @@ void LoginWidget::onLoadFinished(bool ok)
 
 void LoginWidget::onJsError()
 {
-    qCWarning(PVO_QR_ATUH) << "Request reloading page, because occur js error";
+    // The page that is being replaced, or one whose errors were given up on:
+    // its errors are only logged (by the page), they start nothing.
+    if (m_awaitingPageLoad || m_jsErrorsGivenUp)
+        return;
+
     m_jsErrorReload = true;
     m_jsErrorCycle = m_loadCycle;
     m_loadState = LS_FAILED;
+    // One reaction per page, however many errors it writes meanwhile.
+    if (m_jsErrorTimer->isActive())
+        return;
+    qCWarning(PVO_QR_ATUH) << "Request reloading page, because occur js error";
+    m_jsErrorTimer->start();
+}
 
-    QTimer::singleShot(JsErrorDelayMs, this, [this] {
-        qCInfo(PVO_QR_ATUH) << "Delay load url after js error, current network connectivity:"
-                            << m_connectivity;
-        const int retried = m_jsErrorRetryCount++;
-        if (retried >= MaxJsErrorReloads) {
-            setHint(m_connectivity == FullConnectivity ? HT_SERVER_ABNORMAL : HT_NETWORK_FAILURE);
-            m_jsErrorRetryCount = 0;
-        } else if (m_connectivity == FullConnectivity) {
-            loadQrUrl();
-        }
-    });
+void LoginWidget::onJsErrorDelay()
+{
+    qCInfo(PVO_QR_ATUH) << "Delay load url after js error, current network connectivity:" << m_connectivity;
+    const int retried = m_jsErrorRetryCount++;
+    if (retried >= MaxJsErrorReloads) {
+        setHint(m_connectivity == FullConnectivity ? HT_SERVER_ABNORMAL : HT_NETWORK_FAILURE);
+        m_jsErrorRetryCount = 0;
+        // The page stays as it is: its further errors reload nothing.
+        m_jsErrorsGivenUp = true;
+    } else if (m_connectivity == FullConnectivity) {
+        loadQrUrl();
+    }
+}
+
+void LoginWidget::onSnapshotFailed()
+{
+    // A blank is never shown as the code to scan.
+    if (m_qrStateFrame->state() != HT_SCAN_QRCODE)
+        return;
+    qCWarning(PVO_QR_ATUH) << "QR code snapshot stayed blank, show error hint";
+    m_loadState = LS_FAILED;
+    setHint(HT_QRCODE_FAILED);
 }
 
 void LoginWidget::onQrcodeLoadFinished()
 {
     qCInfo(PVO_QR_ATUH) << "QRCode load finished, elapsed time: " << m_loadElapsedTimer.elapsed() << "ms";
+    if (m_awaitingPageLoad) {
+        qCInfo(PVO_QR_ATUH) << "The report is from the page being replaced, ignore it";
+        return;
+    }
 
     if (m_jsErrorReload) {
         m_jsErrorReload = false;
@@ -500,8 +631,15 @@ void LoginWidget::onLoadUrlTimeout()
 
 void LoginWidget::onLoadingTimeout()
 {
-    if (m_systemNetworkInter->isValid())
-        m_connectivity = m_systemNetworkInter->property("Connectivity").toInt();
+    readConnectivity([this](bool valid, int connectivity, bool fresh) {
+        if (valid && fresh)
+            storeConnectivity(connectivity);
+        onLoadingPeriodRead();
+    });
+}
+
+void LoginWidget::onLoadingPeriodRead()
+{
     const HintType current = m_qrStateFrame->state();
     qCInfo(PVO_QR_ATUH) << "Loading timeout, curren hint type:" << int(current)
                         << ", network connectivity:" << m_connectivity;
@@ -527,17 +665,13 @@ void LoginWidget::onConnectivityChanged(int connectivity)
         return;
 
     const int previous = m_connectivity;
-    m_connectivity = connectivity;
+    storeConnectivity(connectivity);
     if (previous == FullConnectivity) {
         setHint(HT_NETWORK_FAILURE);
     } else if (connectivity == FullConnectivity && isVisible()) {
         setHint(HT_GETTING_QRCODE);
-        QTimer::singleShot(ReloadAfterConnectedMs, this, [this] {
-            qCInfo(PVO_QR_ATUH) << "Delay load url after network connected, current network connectivity:"
-                                << m_connectivity;
-            if (m_connectivity == FullConnectivity)
-                loadQrUrl();
-        });
+        // Counted from the last change of a burst.
+        m_reloadAfterConnectedTimer->start();
     }
 }
 
@@ -546,12 +680,10 @@ void LoginWidget::onPrepareForSleep(bool sleep)
     qCInfo(PVO_QR_ATUH) << "System prepare for sleep:" << sleep;
     if (sleep) {
         // Forced down, so that waking with the network takes the reconnect path.
-        m_connectivity = 0;
+        storeConnectivity(0);
         return;
     }
-    QTimer::singleShot(ReadConnectivityAfterWakeMs, this, [this] {
-        onConnectivityChanged(m_systemNetworkInter->property("Connectivity").toInt());
-    });
+    m_wakeTimer->start();
 }
 
 void LoginWidget::onLanguageChanged()

@@ -9,10 +9,11 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 #include <sys/types.h>
 
 class HttpRequest;
-class QDBusInterface;
 class QHideEvent;
 class QLabel;
 class QShowEvent;
@@ -79,6 +80,15 @@ private:
     void onUbidFinished(const QString& ubid, uid_t uid, const QString& userName);
     void onLoadFinished(bool ok);
     void onJsError();
+    void onJsErrorDelay();
+    void onSnapshotFailed();
+    void startAfterShow();
+    // Reads the system network service's "Connectivity" without waiting:
+    // done(valid, value, fresh) runs when the answer is there; fresh is false
+    // when a newer value was stored (or a newer read begun) meanwhile.
+    void readConnectivity(const std::function<void(bool, int, bool)>& done);
+    void storeConnectivity(int connectivity);
+    void onLoadingPeriodRead();
     void onQrcodeLoadFinished();
     void onAuthStateChanged(int authState, const QString& key);
     void onLoginSuccess();
@@ -95,7 +105,6 @@ private:
     QLabel* m_titleLabel = nullptr;
     QLabel* m_tipLabel = nullptr;
     QrStateFrame* m_qrStateFrame = nullptr;
-    QDBusInterface* m_systemNetworkInter = nullptr;
     int m_connectivity = 0;
     LoadState m_loadState = LS_IDLE;
     QTimer* m_loadingTimer = nullptr;
@@ -108,6 +117,19 @@ private:
     // error happened: only the erring page's own report is held back.
     quint64 m_loadCycle = 0;
     quint64 m_jsErrorCycle = 0;
+    // From the start of a cycle to its page's load: reports and script errors
+    // come from the page being replaced.
+    bool m_awaitingPageLoad = false;
+    // The script errors of the page on screen were given up on.
+    bool m_jsErrorsGivenUp = false;
+    QTimer* m_jsErrorTimer = nullptr;
+    QTimer* m_reloadAfterConnectedTimer = nullptr;
+    QTimer* m_wakeTimer = nullptr;
+    // Bumped by every stored value and every read begun: a read's answer is
+    // stored only while it is the newest.
+    quint64 m_connectivityVersion = 0;
+    bool m_startupReadPending = false;
+    bool m_startWaitsForConnectivity = false;
     PageUser m_pageUser;
     // One entry per online check still waiting for its answer, oldest first.
     QList<PageUser> m_pendingChecks;

@@ -41,8 +41,9 @@ constexpr int ButtonSide = 52;
 constexpr int IconSide = 32;
 constexpr int SpinnerSide = 32;
 
-// Shared by the whole process: one frame exists. Reset only when a retry
-// sequence completes, so a change during a sequence continues its count.
+// Shared by the whole process: one frame exists. Reset when a retry sequence
+// completes or is cancelled, so a change during a sequence continues its
+// count while a new page's sequence counts its own grabs.
 int s_refreshCount = 0;
 
 // Error hints whose button only marks the state; every other error hint
@@ -257,8 +258,9 @@ void QrStateFrame::onQrcodeChanged()
         return;
 
     m_qrcodeStack->setCurrentWidget(m_webView);
-    QTimer::singleShot(SnapshotDelayMs, this, [this] {
-        if (!m_webView)
+    const quint64 sequence = m_snapshotSequence;
+    QTimer::singleShot(SnapshotDelayMs, this, [this, sequence] {
+        if (!m_webView || sequence != m_snapshotSequence)
             return;
         const QPixmap grab = grabWebView();
         if (isPureWhite(grab))
@@ -287,13 +289,27 @@ void QrStateFrame::onRefreshQrCodeTimeout()
 
     const QPixmap grab = grabWebView();
     ++s_refreshCount;
-    if (s_refreshCount < MaxRefreshTicks && isPureWhite(grab))
+    const bool white = isPureWhite(grab);
+    if (s_refreshCount < MaxRefreshTicks && white)
         return;
 
     qCInfo(PVO_QR_ATUH) << "QrCode refresh completed. Count is " << s_refreshCount;
     s_refreshCount = 0;
     m_refreshTimer->stop();
+    // A blank is never shown as the code to scan.
+    if (white) {
+        qCWarning(PVO_QR_ATUH) << "Qrcode snapshot is still blank";
+        emit snapshotFailed();
+        return;
+    }
     showQrcode(grab);
+}
+
+void QrStateFrame::cancelSnapshot()
+{
+    ++m_snapshotSequence;
+    m_refreshTimer->stop();
+    s_refreshCount = 0;
 }
 
 bool QrStateFrame::isPureWhite(const QPixmap& pixmap) const

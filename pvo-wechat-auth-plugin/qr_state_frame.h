@@ -46,8 +46,14 @@ public:
     // Whether every pixel's colour is white; alpha is not looked at.
     bool isPureWhite(const QPixmap& pixmap) const;
 
+    // Drops the snapshot sequence under way (a new page is coming): its
+    // pending grab and retries end, and the next sequence counts from 1.
+    void cancelSnapshot();
+
 signals:
     void requestReload();
+    // A snapshot sequence ran out on blank grabs: nothing was shown.
+    void snapshotFailed();
 
 public slots:
     void onQrcodeChanged();
@@ -71,4 +77,5 @@ private:
     Zek::Widget::ZSpinner* m_spinner = nullptr;
     QR_AUTH::HintType m_state = QR_AUTH::HT_NONE;
     QTimer* m_refreshTimer = nullptr;
+    quint64 m_snapshotSequence = 0;
 };

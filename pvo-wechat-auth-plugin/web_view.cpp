@@ -8,20 +8,55 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+namespace {
+
+// A page may write any number of errors of any length: the log takes the
+// first few of each page, each cut to a few KiB, and counts the rest.
+constexpr int LoggedErrorsPerPage = 5;
+constexpr int LoggedErrorChars = 4096;
+
+QString boundedText(const QString& text)
+{
+    if (text.size() <= LoggedErrorChars)
+        return text;
+    return text.left(LoggedErrorChars) + QStringLiteral("... (%1 characters)").arg(text.size());
+}
+
+} // namespace
+
 WebPage::WebPage(QObject* parent)
     : QWebEnginePage(parent)
 {
+    connect(this, &QWebEnginePage::loadStarted, this, &WebPage::countUnloggedErrors);
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage()
+{
+    countUnloggedErrors();
+}
+
+void WebPage::countUnloggedErrors()
+{
+    if (m_pageErrors > LoggedErrorsPerPage) {
+        qCWarning(PVO_QR_ATUH) << "JavaScript errors not logged for the page:"
+                               << m_pageErrors - LoggedErrorsPerPage;
+    }
+    m_pageErrors = 0;
+}
 
 void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
                                        const QString& message, int lineNumber, const QString& sourceID)
 {
     if (level == QWebEnginePage::ErrorMessageLevel) {
-        qCWarning(PVO_QR_ATUH) << "JavaScript Error:" << message << "at line" << lineNumber << "in"
-                               << sourceID;
+        ++m_pageErrors;
+        if (m_pageErrors <= LoggedErrorsPerPage) {
+            const QString text = boundedText(message);
+            qCWarning(PVO_QR_ATUH) << "JavaScript Error:" << text << "at line" << lineNumber << "in"
+                                   << boundedText(sourceID);
+            QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, sourceID);
+        }
         emit requestReloadBecouseJsError();
+        return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }

@@ -18,6 +18,13 @@ signals:
 protected:
     void javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message,
                                   int lineNumber, const QString& sourceID) override;
+
+private:
+    // Logs how many of the page's errors were not logged, and starts counting
+    // for the next page.
+    void countUnloggedErrors();
+
+    int m_pageErrors = 0;
 };
 
 // A display surface for the QR page, which the QR frame copies the code out

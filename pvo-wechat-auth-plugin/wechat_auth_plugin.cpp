@@ -6,7 +6,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QGlobalStatic>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,8 +38,16 @@ const QString PluginIcon = QStringLiteral(":/images/qrcode-switch-button-icon.sv
 const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
 const QString AccountsUserPath = QStringLiteral("/com/orvane/daemon/Accounts/User%1");
 const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
-constexpr char WechatAuthEnabledProperty[] = "WechatAuthEnabled";
-constexpr char LocaleProperty[] = "Locale";
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString WechatAuthEnabledProperty = QStringLiteral("WechatAuthEnabled");
+const QString LocaleProperty = QStringLiteral("Locale");
+
+// The shell waits for the answer of "IsPluginEnabled" on its GUI thread: a lock screen that does not
+// answer for the D-Bus default of 25 s looks dead.
+constexpr int EnabledReadTimeoutMs = 1000;
+
+// A malformed text from the shell is logged by its length and its beginning only.
+constexpr int LoggedShellTextChars = 1024;
 
 // Uids up to this one belong to system accounts, which never log in by WeChat.
 constexpr uid_t LastSystemUid = 999;
@@ -67,6 +79,14 @@ bool parseShellText(const QString& text, QJsonObject* object)
         return false;
     *object = document.object();
     return true;
+}
+
+void warnMalformed(const char* what, const QString& text)
+{
+    if (text.size() <= LoggedShellTextChars)
+        qCWarning(PVO_QR_ATUH) << what << text;
+    else
+        qCWarning(PVO_QR_ATUH) << what << text.left(LoggedShellTextChars) << ", length:" << text.size();
 }
 
 QString toShellText(const QJsonObject& object)
@@ -112,6 +132,35 @@ QString translationsDir()
     return dir;
 }
 
+QDBusMessage userPropertyRead(uid_t uid, const QString& property)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(AccountsService, AccountsUserPath.arg(uid),
+                                                          PropertiesInterface, QStringLiteral("Get"));
+    message << AccountsUserInterface << property;
+    return message;
+}
+
+// The accounts service is absent: what an invalid interface object meant.
+bool isServiceAbsent(const QDBusError& error)
+{
+    return error.type() == QDBusError::ServiceUnknown
+        || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+bool isNoAnswer(const QDBusError& error)
+{
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout
+        || error.type() == QDBusError::TimedOut;
+}
+
+// The property's value from a reply of Properties.Get; invalid for an error reply.
+QVariant propertyValue(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QVariant();
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
 QJsonObject configsAnswer()
 {
     const QJsonObject data {
@@ -141,7 +190,8 @@ void WechatAuthPlugin::init()
     const bool isLockScreen
         = QCoreApplication::applicationName().contains(QLatin1String("lock"), Qt::CaseInsensitive);
     model.appType = isLockScreen ? PluginModel::Lock : PluginModel::Greeter;
-    getPvoProperties();
+    if (!askShellForProperties())
+        return;
     initUI();
 }
 
@@ -182,7 +232,7 @@ QString WechatAuthPlugin::message(const QString& text)
 {
     QJsonObject request;
     if (!parseShellText(text, &request)) {
-        qCWarning(PVO_QR_ATUH) << "Failed to obtain message from shell!: " << text;
+        warnMalformed("Failed to obtain message from shell!: ", text);
         return QStringLiteral("{}");
     }
 
@@ -204,27 +254,36 @@ QString WechatAuthPlugin::message(const QString& text)
 
 void WechatAuthPlugin::getPvoProperties()
 {
+    askShellForProperties();
+}
+
+bool WechatAuthPlugin::askShellForProperties()
+{
     qCInfo(PVO_QR_ATUH) << "Get pvo properties";
     if (!m_messageCallback) {
         qCWarning(PVO_QR_ATUH) << "Message callback func is nullptr";
-        return;
+        return true;
     }
 
     const QJsonObject request {
         { CmdTypeKey, QStringLiteral("GetProperties") },
         { DataKey, QJsonArray { QStringLiteral("AppType"), QStringLiteral("CurrentUser") } },
     };
+    // The shell may destroy this object from inside its callback.
+    const QPointer<WechatAuthPlugin> alive(this);
     const QString answerText = m_messageCallback(toShellText(request), m_appData);
+    if (!alive)
+        return false;
 
     QJsonObject answer;
     if (!parseShellText(answerText, &answer)) {
-        qCWarning(PVO_QR_ATUH) << "Failed to analysis AppType info from shell!: " << answerText;
-        return;
+        warnMalformed("Failed to analysis AppType info from shell!: ", answerText);
+        return true;
     }
     // Any number but 0 is a failure; a missing or non-numeric code is none.
     if (answer.value(CodeKey).toDouble(0) != 0) {
         qCWarning(PVO_QR_ATUH) << "Get properties failed, message: " << answer.value(MessageKey).toString();
-        return;
+        return true;
     }
 
     PluginModel& model = PluginModel::ref();
@@ -237,22 +296,52 @@ void WechatAuthPlugin::getPvoProperties()
         const QJsonObject user = data.value(QLatin1String("CurrentUser")).toObject();
         const QString name = user.value(QLatin1String("Name")).toString();
         const uid_t uid = uidFromJson(user.value(QLatin1String("Uid")));
-        installTranslator(getUserLocal(uid));
+        installUserTranslator(uid);
         model.currentUser = name;
         model.uid = uid;
         qCInfo(PVO_QR_ATUH) << "Current user: " << name << ", uid:" << uid;
     }
+    return true;
 }
 
 QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 {
-    QDBusInterface accounts(AccountsService, AccountsUserPath.arg(uid), AccountsUserInterface,
-                            QDBusConnection::systemBus());
-    if (!accounts.isValid()) {
+    const QDBusMessage reply = QDBusConnection::systemBus().call(userPropertyRead(uid, LocaleProperty),
+                                                                 QDBus::Block, EnabledReadTimeoutMs);
+    return localeFromReply(reply, uid);
+}
+
+// Nothing waits for the language: the read runs in the background and its answer is applied when it
+// arrives, unless a later read has been started meanwhile. The watcher goes with this object.
+void WechatAuthPlugin::installUserTranslator(uid_t uid)
+{
+    const quint64 request = ++m_localeRequest;
+    const QDBusPendingCall call
+        = QDBusConnection::systemBus().asyncCall(userPropertyRead(uid, LocaleProperty));
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, request, uid] {
+        watcher->deleteLater();
+        const QString locale = localeFromReply(watcher->reply(), uid);
+        if (request != m_localeRequest) {
+            qCDebug(PVO_QR_ATUH) << "A later locale read is under way, ignore this one, uid:" << uid;
+            return;
+        }
+        installTranslator(locale);
+    });
+}
+
+QString WechatAuthPlugin::localeFromReply(const QDBusMessage& reply, uid_t uid)
+{
+    if (reply.type() == QDBusMessage::ErrorMessage && isServiceAbsent(QDBusError(reply))) {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, uid:" << uid;
         return QString();
     }
-    const QString locale = accounts.property(LocaleProperty).toString();
+    if (reply.type() == QDBusMessage::ErrorMessage && isNoAnswer(QDBusError(reply))) {
+        qCWarning(PVO_QR_ATUH) << "Account service did not answer the locale read, uid:" << uid;
+        return QString();
+    }
+    const QVariant value = propertyValue(reply);
+    const QString locale = value.type() == QVariant::String ? value.toString() : QString();
     if (locale.isEmpty()) {
         qCWarning(PVO_QR_ATUH) << "Locale is empty";
         return QString();
@@ -318,7 +407,7 @@ void WechatAuthPlugin::onCurrentUserChanged(const QJsonObject& data)
     const QString name = data.value(QLatin1String("Name")).toString();
     const uid_t uid = uidFromJson(data.value(QLatin1String("Uid")));
     if (name != model.currentUser)
-        installTranslator(getUserLocal(uid));
+        installUserTranslator(uid);
     model.currentUser = name;
     model.uid = uid;
     qCInfo(PVO_QR_ATUH) << "Current user changed: " << name << ", uid:" << uid;
@@ -333,16 +422,23 @@ bool WechatAuthPlugin::isPluginEnabled() const
         return enabled;
     }
 
-    QDBusInterface accounts(AccountsService, AccountsUserPath.arg(uid), AccountsUserInterface,
-                            QDBusConnection::systemBus());
     qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
-    if (accounts.isValid()) {
-        // An error, a time-out or a value of another type than the introspected one reads as invalid.
-        enabled = accounts.property(WechatAuthEnabledProperty).toBool();
-        qCInfo(PVO_QR_ATUH) << "Is plugin enabled: " << enabled;
-    } else {
+    // The shell waits for this answer: bounded, and without the introspection of an interface object.
+    const QDBusMessage reply = QDBusConnection::systemBus().call(
+        userPropertyRead(uid, WechatAuthEnabledProperty), QDBus::Block, EnabledReadTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage && isServiceAbsent(QDBusError(reply))) {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";
+        return enabled;
     }
+    if (reply.type() == QDBusMessage::ErrorMessage && isNoAnswer(QDBusError(reply))) {
+        qCWarning(PVO_QR_ATUH) << "Account service did not answer within" << EnabledReadTimeoutMs
+                               << "ms, use default value";
+        return enabled;
+    }
+    // An error or a value of another type reads as false.
+    const QVariant value = propertyValue(reply);
+    enabled = value.type() == QVariant::Bool && value.toBool();
+    qCInfo(PVO_QR_ATUH) << "Is plugin enabled: " << enabled;
     return enabled;
 }
 

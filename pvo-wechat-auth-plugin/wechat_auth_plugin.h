@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+class QDBusMessage;
 class QJsonObject;
 
 namespace pvo {
@@ -40,6 +41,10 @@ public:
 private:
     void initUI();
     void onAuthFinished(bool successful);
+    // getPvoProperties(); false when the shell destroyed this object from inside its callback.
+    bool askShellForProperties();
+    void installUserTranslator(uid_t uid);
+    static QString localeFromReply(const QDBusMessage& reply, uid_t uid);
 
     void onCurrentUserChanged(const QJsonObject& data);
     bool isPluginEnabled() const;
@@ -50,6 +55,8 @@ private:
     // The content widget (a LoginWidget once initUI() creates it). Held as a QWidget: the frame only
     // hands it to the shell and calls its onLanguageChanged() slot by name.
     QPointer<QWidget> m_loginWidget;
+    // Locale reads started: only the answer of the latest one is applied.
+    quint64 m_localeRequest = 0;
 };
 
 } // namespace module_v2

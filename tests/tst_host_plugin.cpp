@@ -320,13 +320,14 @@ void TestHostPlugin::userThroughTheShell()
     s_shell.answer = QStringLiteral(
         R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})");
     m_module->init();
-    QCOMPARE(title(), compiled("zh_CN"));
+    // The locale is read in the background.
+    QTRY_COMPARE(title(), compiled("zh_CN"));
     QCOMPARE(enabled(), QJsonValue(true));
 
     QCOMPARE(m_module->message(QStringLiteral(
                  R"({"CmdType": "CurrentUserChanged", "Data": {"Name": "bob", "Uid": 1001}})")),
              EmptyAnswer);
-    QCOMPARE(title(), compiled("de"));
+    QTRY_COMPARE(title(), compiled("de"));
     QCOMPARE(enabled(), QJsonValue(false));
 
     QCOMPARE(m_module->message(QStringLiteral(

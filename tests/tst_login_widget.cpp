@@ -13,6 +13,7 @@
 #include "webchannel_client.h"
 
 #include <QApplication>
+#include <QDBusPendingCallWatcher>
 #include <QLabel>
 #include <QLayout>
 #include <QMetaMethod>
@@ -88,6 +89,8 @@ void TestLoginWidget::init()
     QVERIFY(m_systemNetwork->setConnectivity(4));
     m_log.reset(new LogCapture);
     m_widget.reset(new LoginWidget);
+    // The connectivity is read in the background; its watcher goes once the answer is stored.
+    QTRY_VERIFY(!m_widget->findChild<QDBusPendingCallWatcher*>());
 }
 
 void TestLoginWidget::cleanup()
@@ -157,12 +160,15 @@ void TestLoginWidget::constructedNotShown()
     QVERIFY(logged(QtInfoMsg, QStringLiteral("Set hint: 2")));
     QVERIFY(!logged(QtWarningMsg, QStringLiteral("System network dbus is invalid")));
 
+    // The loading timer and the load time-out, then the reactions to script errors, regained
+    // connectivity and waking.
     const QList<QTimer*> t = timers();
-    QCOMPARE(t.size(), 2);
-    for (QTimer* timer : t) {
-        QVERIFY(!timer->isActive());
-        QCOMPARE(timer->interval(), 10000);
-        QVERIFY(timer->isSingleShot());
+    QCOMPARE(t.size(), 5);
+    const QList<int> intervals { 10000, 10000, 2000, 2000, 3000 };
+    for (int i = 0; i < t.size(); ++i) {
+        QVERIFY(!t.at(i)->isActive());
+        QCOMPARE(t.at(i)->interval(), intervals.at(i));
+        QVERIFY(t.at(i)->isSingleShot());
     }
 
     QTest::qWait(100);
@@ -335,7 +341,7 @@ void TestLoginWidget::loadingPeriodWhenOffline()
     QTRY_VERIFY(timers().value(0)->isActive());
     QVERIFY(timers().value(0)->remainingTime() > 9000);
     QVERIFY(!timers().value(1)->isActive());
-    QVERIFY(logged(QtInfoMsg, QStringLiteral("Network connectivity: 3")));
+    QTRY_VERIFY(logged(QtInfoMsg, QStringLiteral("Network connectivity: 3")));
     QCOMPARE(frame()->state(), HT_GETTING_QRCODE);
     QVERIFY(!logged(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
 

@@ -803,11 +803,15 @@ void TestQrStateFrame::retryCount()
             h.stack->setCurrentWidget(h.label);
         }
 
+        QSignalSpy failed(h.frame.get(), &QrStateFrame::snapshotFailed);
         QElapsedTimer elapsed;
         elapsed.start();
         h.frame->onQrcodeChanged();
         QCOMPARE(h.stack->currentWidget(), h.view.data());
-        QTRY_COMPARE_WITH_TIMEOUT(h.stack->currentWidget(), h.label, 5000);
+        if (draws)
+            QTRY_COMPARE_WITH_TIMEOUT(h.stack->currentWidget(), h.label, 5000);
+        else
+            QVERIFY(failed.wait(5000));
         disconnect(onTick);
 
         const int expectedTicks = drawAfter == 0 ? 0 : (draws ? drawAfter + 1 : 10);
@@ -819,10 +823,17 @@ void TestQrStateFrame::retryCount()
         QCOMPARE(m_log->completions().size(), linesBefore + (expectedTicks > 0 ? 1 : 0));
         completions = m_log->completions();
 
-        // The last grab is shown: the code, or the white page after ten ticks.
+        // The last grab is shown when it holds the code; a page still white after ten ticks is never
+        // shown as the code: the frame reports it instead.
         const QPixmap shown = h.label->pixmap(Qt::ReturnByValue);
-        QCOMPARE(shown.size(), QSize(135, 135));
-        QCOMPARE(h.frame->isPureWhite(shown), !draws);
+        QCOMPARE(failed.count(), draws ? 0 : 1);
+        if (draws) {
+            QCOMPARE(shown.size(), QSize(135, 135));
+            QVERIFY(!h.frame->isPureWhite(shown));
+        } else {
+            QCOMPARE(h.stack->currentWidget(), h.view.data());
+            QVERIFY(!h.frame->isPureWhite(shown));
+        }
 
         if (draws) {
             // Back to a white page for the next sequence.
@@ -847,8 +858,9 @@ void TestQrStateFrame::changeDuringRetryContinuesCount()
         }
     });
 
+    QSignalSpy failed(h.frame.get(), &QrStateFrame::snapshotFailed);
     h.frame->onQrcodeChanged();
-    QTRY_COMPARE_WITH_TIMEOUT(h.stack->currentWidget(), h.label, 5000);
+    QVERIFY(failed.wait(5000));
     QVERIFY(changedAgain);
     QCOMPARE(m_log->count(QtInfoMsg, QStringLiteral("Handle qrcode changed")), 2);
     // The second change restarted the timer but not the count: one sequence
@@ -920,8 +932,9 @@ void TestQrStateFrame::tickCounterIsProcessWide()
     Harness second;
     QVERIFY(makeHarness(second));
     QSignalSpy ticks(second.timer, &QTimer::timeout);
+    QSignalSpy failed(second.frame.get(), &QrStateFrame::snapshotFailed);
     second.frame->onQrcodeChanged();
-    QTRY_COMPARE_WITH_TIMEOUT(second.stack->currentWidget(), second.label, 5000);
+    QVERIFY(failed.wait(5000));
     QCOMPARE(m_log->completions(), QStringList { completion(10) });
     QCOMPARE(ticks.count(), 7);
 }

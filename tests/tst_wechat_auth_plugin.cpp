@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -61,6 +62,16 @@ QString warningLine(const QString& text)
 }
 
 // The plugin's lines, as "level: text".
+QStringList pluginLines(const LogCapture& log);
+
+// The lines in the order of a sort: the locale is read in the background, so its lines come when the
+// answer does.
+QStringList sortedLines(QStringList lines)
+{
+    lines.sort();
+    return lines;
+}
+
 QStringList pluginLines(const LogCapture& log)
 {
     QStringList lines;
@@ -497,14 +508,14 @@ void TestWechatAuthPlugin::eachPropertiesAnswerIsApplied()
     QCOMPARE(model.appType, 2);
     QCOMPARE(model.currentUser, QStringLiteral("alice"));
     QCOMPARE(model.uid, uid_t(AliceUid));
-    QCOMPARE(title(), tsTitle(QStringLiteral("fr")));
+    QTRY_COMPARE(title(), tsTitle(QStringLiteral("fr")));
 
     plugin.init();
     QCOMPARE(s_shell.requests.size(), 2);
     QCOMPARE(model.appType, 1);
     QCOMPARE(model.currentUser, QStringLiteral("bob"));
     QCOMPARE(model.uid, uid_t(BobUid));
-    QCOMPARE(title(), tsTitle(QStringLiteral("de")));
+    QTRY_COMPARE(title(), tsTitle(QStringLiteral("de")));
 
     plugin.init();
     QCOMPARE(s_shell.requests.size(), 3);
@@ -648,7 +659,7 @@ void TestWechatAuthPlugin::propertiesAnswer()
     QCOMPARE(model.currentUser, user);
     QCOMPARE(model.uid, uid_t(uid));
     lines.replaceInStrings(QStringLiteral("%B"), m_baseline);
-    QCOMPARE(pluginLines(log), lines);
+    QTRY_COMPARE(sortedLines(pluginLines(log)), sortedLines(lines));
 }
 
 void TestWechatAuthPlugin::currentUserChanged_data()
@@ -707,7 +718,7 @@ void TestWechatAuthPlugin::currentUserChanged()
     QCOMPARE(model.currentUser, user);
     QCOMPARE(model.uid, uid_t(uid));
     lines.replaceInStrings(QStringLiteral("%B"), m_baseline);
-    QCOMPARE(pluginLines(log), lines);
+    QTRY_COMPARE(sortedLines(pluginLines(log)), sortedLines(lines));
     QTRY_COMPARE(countOf(m_accounts->callLogText(), localeGet) - readsBefore, localeReads);
 }
 
@@ -906,7 +917,7 @@ void TestWechatAuthPlugin::isPluginEnabledServiceFaults()
     QCOMPARE(pluginLines(log), lines);
 }
 
-// A service that never answers costs the D-Bus time-out once, then the answer is false.
+// A service that never answers costs the shell at most 1 s, then the answer is false.
 void TestWechatAuthPlugin::isPluginEnabledServiceHangs()
 {
     m_accountsTampered = true;
@@ -922,8 +933,9 @@ void TestWechatAuthPlugin::isPluginEnabledServiceHangs()
              QStringLiteral("{\n    \"Data\": {\n        \"IsPluginEnabled\": false\n    }\n}\n"));
     const qint64 elapsed = clock.elapsed();
     qInfo("IsPluginEnabled against a hanging service took %lld ms", elapsed);
-    QVERIFY2(elapsed >= 24000 && elapsed < 35000, qPrintable(QString::number(elapsed)));
-    QVERIFY(log.contains(Category, QtInfoMsg, QStringLiteral("Is plugin enabled:  false")));
+    QVERIFY2(elapsed >= 900 && elapsed < 1100, qPrintable(QString::number(elapsed)));
+    QVERIFY(log.contains(Category, QtWarningMsg,
+                         QStringLiteral("Account service did not answer within 1000 ms, use default value")));
 }
 
 void TestWechatAuthPlugin::userLocale_data()
@@ -1167,23 +1179,29 @@ void TestWechatAuthPlugin::userSwitchInstallsTheirTranslation()
     QVERIFY(m_accounts->setLocale(BobUid, QStringLiteral("zh_CN.GB18030")));
     WechatAuthPlugin plugin;
     LanguageChangeProbe probe;
+    // The locale is read in the background: wait for its answer to be handled.
+    const auto settled = [&plugin] {
+        return !plugin.findChild<QDBusPendingCallWatcher*>();
+    };
 
     plugin.message(userChanged({ { "Name", "alice" }, { "Uid", 1000 } }));
-    QCOMPARE(title(), tsTitle(QStringLiteral("zh_CN")));
+    QTRY_COMPARE(title(), tsTitle(QStringLiteral("zh_CN")));
     const int changes = probe.titles.size();
 
     // Another user with the same locale: no reload.
     plugin.message(userChanged({ { "Name", "bob" }, { "Uid", 1001 } }));
+    QTRY_VERIFY(settled());
     QCOMPARE(probe.titles.size(), changes);
 
     // A user whose locale cannot be read keeps the translation there is.
     plugin.message(userChanged({ { "Name", "carol" }, { "Uid", 4242 } }));
+    QTRY_VERIFY(settled());
     QCOMPARE(probe.titles.size(), changes);
     QCOMPARE(title(), tsTitle(QStringLiteral("zh_CN")));
 
     QVERIFY(m_accounts->setLocale(AliceUid, QStringLiteral("ja_JP.UTF-8")));
     plugin.message(userChanged({ { "Name", "alice" }, { "Uid", 1000 } }));
-    QCOMPARE(title(), tsTitle(QStringLiteral("ja")));
+    QTRY_COMPARE(title(), tsTitle(QStringLiteral("ja")));
 
     // A locale that names a path installs nothing, even where that path holds a translation.
     QTemporaryDir dir;
@@ -1196,6 +1214,7 @@ void TestWechatAuthPlugin::userSwitchInstallsTheirTranslation()
     QVERIFY(m_accounts->setLocale(BobUid, QStringLiteral("xx/evil")));
     LogCapture log;
     plugin.message(userChanged({ { "Name", "bob" }, { "Uid", 1001 } }));
+    QTRY_VERIFY(settled());
     QCOMPARE(title(), tsTitle(QStringLiteral("ja")));
     QVERIFY(log.contains(Category, QtWarningMsg,
                          QStringLiteral(R"(Locale is not a plain locale name, ignored: "xx/evil")")));
@@ -1304,10 +1323,16 @@ void TestWechatAuthPlugin::badMessages()
     const QStringList lines = pluginLines(log);
     QCOMPARE(lines.size(), 1);
     if (answer == QLatin1String("{}")) {
-        // The whole text is logged, in the debug stream's quoted form.
+        // A long text is logged by its first KiB and its length only, in the debug stream's quoted form.
         QVERIFY(lines.first().startsWith(
             warningLine(QStringLiteral("Failed to obtain message from shell!:  \""))));
-        QVERIFY(lines.first().size() >= message.size());
+        if (message.size() > 1024) {
+            QVERIFY2(lines.first().size() < 1024 * 2 + 200,
+                     qPrintable(QString::number(lines.first().size())));
+            QVERIFY(lines.first().endsWith(QStringLiteral(", length: %1").arg(message.size())));
+        } else {
+            QVERIFY(lines.first().size() >= message.size());
+        }
     } else {
         QVERIFY2(lines.first().startsWith(debugLine(QStringLiteral("Cmd type:  "))),
                  qPrintable(lines.first().left(200)));
