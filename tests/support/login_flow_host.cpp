@@ -170,6 +170,20 @@ void LoginFlowHost::destroyPlugin()
     m_module = nullptr;
 }
 
+bool LoginFlowHost::reloadPlugin()
+{
+    destroyPlugin();
+    delete m_window;
+    m_window = nullptr;
+    m_plugin = m_loader->instance();
+    if (!m_plugin)
+        return fail(QStringLiteral("plugin: ") + m_loader->errorString());
+    m_module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(m_plugin.data());
+    if (!m_module)
+        return fail(QStringLiteral("the plugin's root object has not the login interface"));
+    return true;
+}
+
 void LoginFlowHost::connectShell()
 {
     m_module->setAuthCallback(&ShellCallbacks::auth);

@@ -88,6 +88,9 @@ public:
     pvo::module_v2::LoginModuleInterfaceV2* module() const { return m_module; }
     // Destroys the plugin's root object, as a shell that unloads it does.
     void destroyPlugin();
+    // Destroys the root object and the host's window, then takes a fresh root object from the loader, as
+    // a shell that starts its login screen anew does (connectShell() and init() again after it).
+    bool reloadPlugin();
 
     // The shell's side: callbacks and app data, init(), and the content in a shown window.
     void connectShell();

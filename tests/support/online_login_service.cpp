@@ -334,6 +334,10 @@ bool OnlineLoginService::setPageMode(PageMode mode, int count, const PageModeOpt
         body.insert(QStringLiteral("error_kind"), options.errorKind);
     if (!options.message.isEmpty())
         body.insert(QStringLiteral("message"), options.message);
+    if (options.countErrors > 0)
+        body.insert(QStringLiteral("count_errors"), options.countErrors);
+    if (options.reportFirst)
+        body.insert(QStringLiteral("report_first"), true);
     bool ok = false;
     control("POST", QStringLiteral("page-mode"), body, &ok);
     return ok;

@@ -25,6 +25,8 @@ struct PageModeOptions
                       // "drop", "reset"
     QString errorKind; // JsError*: "throw" (default) or "console"
     QString message; // JsError*: the error text
+    int countErrors = 0; // JsError*: errors written at once (0: one)
+    bool reportFirst = false; // White: reports at once, draws only after ms (0: never)
 };
 
 struct CheckRequest

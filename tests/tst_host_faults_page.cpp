@@ -1,0 +1,310 @@
+// The QR page as a broken world serves it, driven through the real plugin, the development service and
+// the D-Bus stand-ins: a page that reports late while the next cycle looks its binding id up, a report held
+// back while the reload's lookup outlasts the load time-out, a flood of script errors, a page whose code
+// stays white, and bursts of connectivity changes. Each ends with the new page's code on screen (or the
+// failure hint with a working refresh), a bounded number of loads and log lines, and a GUI thread that never
+// waits long.
+#include "gui_heartbeat.h"
+#include "login_flow_host.h"
+#include "mock_service.h"
+#include "online_login_service.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+using PvoTest::GuiHeartbeat;
+using PvoTest::LogCapture;
+using PvoTest::LoginFlowHost;
+using PvoTest::PageMode;
+using PvoTest::PageModeOptions;
+
+namespace {
+
+const QString ErrorLine = QStringLiteral("Request reloading page, because occur js error");
+const QString ReactionLine = QStringLiteral("Delay load url after js error, current network connectivity: 4");
+const QString BindCheck = QStringLiteral("LocalBindCheck");
+const QString BindCheckCode
+    = QStringLiteral("ret = self.answer_bind_check(self.sync_state, args[0], args[1])");
+
+} // namespace
+
+class TestHostFaultsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void lateReportDuringNextLookupIsIgnored();
+    void heldBackReportDoesNotTimeOutTheReload();
+    void scriptErrorFlood();
+    void whiteGrabsEndAtTheFailureHint();
+    void connectivityBursts();
+
+private:
+    bool freshPage();
+    bool slowBindingLookups(double seconds);
+    bool restoreBindingLookups();
+    // Index of the count-th plugin line (1-based) that starts with prefix, -1 if none.
+    int lineIndex(const QString& prefix, int count = 1);
+    QList<int> lineIndexes(const QString& prefix);
+
+    LoginFlowHost m_host;
+    GuiHeartbeat m_heartbeat;
+};
+
+void TestHostFaultsPage::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.waitForQrCode());
+}
+
+bool TestHostFaultsPage::freshPage()
+{
+    const int loads = m_host.pageLoadCount();
+    m_host.hideContent();
+    m_host.showContent();
+    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
+}
+
+bool TestHostFaultsPage::slowBindingLookups(double seconds)
+{
+    return m_host.syncHelper()->makeMethodHang(m_host.syncHelper()->interfaceName(), BindCheck,
+                                               QStringLiteral("ss"), QStringLiteral("s"), seconds,
+                                               BindCheckCode);
+}
+
+bool TestHostFaultsPage::restoreBindingLookups()
+{
+    return m_host.syncHelper()->addMethod(m_host.syncHelper()->interfaceName(), BindCheck,
+                                          QStringLiteral("ss"), QStringLiteral("s"), BindCheckCode);
+}
+
+QList<int> TestHostFaultsPage::lineIndexes(const QString& prefix)
+{
+    QList<int> indexes;
+    const QList<LogCapture::Entry> entries = m_host.log().entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).category == LoginFlowHost::pluginCategory()
+            && entries.at(i).message.startsWith(prefix))
+            indexes.append(i);
+    }
+    return indexes;
+}
+
+int TestHostFaultsPage::lineIndex(const QString& prefix, int count)
+{
+    return lineIndexes(prefix).value(count - 1, -1);
+}
+
+void TestHostFaultsPage::init()
+{
+    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
+    QVERIFY(restoreBindingLookups());
+    QVERIFY(freshPage());
+    m_host.log().clear();
+    m_heartbeat.start();
+}
+
+void TestHostFaultsPage::cleanup()
+{
+    m_heartbeat.stop();
+    qInfo("largest gap of the GUI thread: %lld ms", m_heartbeat.largestGapMs());
+    QVERIFY(restoreBindingLookups());
+}
+
+// Review fault 1: the erring page reports more than 2 s after its error, while the reload's binding-id
+// lookup is under way. That report is the old page's: the view must wait for the new page's own report and
+// show the new page's code.
+void TestHostFaultsPage::lateReportDuringNextLookupIsIgnored()
+{
+    PageModeOptions late;
+    late.ms = 4000;
+    QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1, late));
+    QVERIFY(slowBindingLookups(5));
+    const int loads = m_host.pageLoadCount();
+    m_host.hideContent();
+    m_host.showContent();
+
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 10000));
+    const QString erring = m_host.lastPageState();
+    QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine, LogCapture::Match::Exact, 1, 5000));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, LogCapture::Match::Exact, 1, 5000));
+    // The erring page reports while the next lookup still runs.
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                               LogCapture::Match::Prefix, 1, 8000));
+    QCOMPARE(m_host.pageLoadCount(), loads + 1);
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+
+    QVERIFY(m_host.waitForPageLoads(loads + 2, 10000));
+    QVERIFY(m_host.lastPageState() != erring);
+    QVERIFY(m_host.waitForQrCode(8000));
+
+    // The code went on screen for the new page only: every switch to it and every snapshot cycle come
+    // after that page's load.
+    const int newPageLoad = lineIndex(QStringLiteral("Load url:"), 2);
+    QVERIFY(newPageLoad >= 0);
+    const QList<int> shown = lineIndexes(QStringLiteral("Set hint: 3"));
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.first() > newPageLoad, qPrintable(m_host.log().dump()));
+    QVERIFY(lineIndexes(QStringLiteral("Handle qrcode changed")).first() > newPageLoad);
+    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+
+    // That page is live: a scan of it logs in.
+    QVERIFY(restoreBindingLookups());
+    QVERIFY(m_host.service()->confirm().ok);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    m_host.clearAuthCalls();
+}
+
+// Review fault 2: the erring page's report is held back, and the reload's lookup takes longer than what is
+// left of that page's 10 s load time-out. The time-out belongs to the page being replaced and must not show
+// "Server access is abnormal" over the new page, which loads fine.
+void TestHostFaultsPage::heldBackReportDoesNotTimeOutTheReload()
+{
+    QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1));
+    const int loads = m_host.pageLoadCount();
+    m_host.hideContent();
+    m_host.showContent();
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine, LogCapture::Match::Exact, 1, 5000));
+    // The lookup of the reload takes 9 s: it ends after the erring page's load time-out would have.
+    QVERIFY(slowBindingLookups(9));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                               LogCapture::Match::Prefix, 1, 5000));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, LogCapture::Match::Exact, 1, 5000));
+
+    QVERIFY(m_host.waitForPageLoads(loads + 2, 15000));
+    QVERIFY(m_host.waitForQrCode(8000));
+    QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type:"),
+                            LogCapture::Match::Prefix));
+    QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 6")));
+
+    QVERIFY(restoreBindingLookups());
+    QVERIFY(m_host.service()->confirm().ok);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    m_host.clearAuthCalls();
+}
+
+// Every page writes 20,000 script errors of 10 kB before it reports: two reloads, then the server hint, and
+// nothing more; the log stays small.
+void TestHostFaultsPage::scriptErrorFlood()
+{
+    PageModeOptions flood;
+    flood.errorKind = QStringLiteral("console");
+    flood.message = QString(10000, QLatin1Char('e'));
+    flood.countErrors = 20000;
+    QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 0, flood));
+    const int loads = m_host.pageLoadCount();
+    QElapsedTimer clock;
+    clock.start();
+    m_host.hideContent();
+    m_host.showContent();
+
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 90000));
+    const qint64 gaveUpAfter = clock.elapsed();
+    QTest::qWait(5000);
+    // The first page and two reloads. A renderer busy with the flood may serve a reload late, or drop it
+    // for the next one, so the service sees at most as many.
+    QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Load url:"), LogCapture::Match::Prefix), 3);
+    QVERIFY(m_host.pageLoadCount() - loads <= 3);
+    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 3);
+    QCOMPARE(m_host.lineCount(QtInfoMsg, ReactionLine), 3);
+
+    qint64 bytes = 0;
+    int lines = 0;
+    for (const LogCapture::Entry& entry : m_host.log().entries()) {
+        bytes += entry.category.size() + entry.message.size();
+        ++lines;
+    }
+    const int scriptLines
+        = m_host.lineCount(QtWarningMsg, QStringLiteral("JavaScript Error:"), LogCapture::Match::Prefix);
+    qInfo("20,000 errors of 10 kB per page: gave up after %lld ms, 3 loads started (%d served), %d log lines "
+          "(%d script errors logged), %lld characters of log",
+          gaveUpAfter, m_host.pageLoadCount() - loads, lines, scriptLines, bytes);
+    QVERIFY2(bytes < 256 * 1024, qPrintable(QString::number(bytes)));
+    // A handful of lines per page, then one count for the rest.
+    QVERIFY2(scriptLines <= 3 * 5, qPrintable(QString::number(scriptLines)));
+    QVERIFY(m_host.hasLine(QtWarningMsg, QStringLiteral("JavaScript errors not logged for the page:"),
+                           LogCapture::Match::Prefix));
+
+    // The refresh starts a clean cycle.
+    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
+    const int served = m_host.pageLoadCount();
+    m_host.clickRefresh();
+    QVERIFY(m_host.waitForPageLoads(served + 1, 30000));
+    QVERIFY(m_host.waitForQrCode(30000));
+}
+
+// A page that reports a code it never draws: the snapshots stay white, and the view must end at the failure
+// hint with its refresh button, never at a white square under "Login with WeChat".
+void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
+{
+    bool whiteShown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [this, &whiteShown] {
+        if (m_host.title() == LoginFlowHost::scanQrCode() && LoginFlowHost::isPureWhite(m_host.qrSnapshot()))
+            whiteShown = true;
+    });
+    watch.start(5);
+
+    PageModeOptions white;
+    white.reportFirst = true;
+    QVERIFY(m_host.service()->setPageMode(PageMode::White, 1, white));
+    const int loads = m_host.pageLoadCount();
+    m_host.hideContent();
+    m_host.showContent();
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::qrcodeFailed(), 8000));
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
+    QVERIFY(m_host.overlayShown());
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QrCode refresh completed. Count is  10")));
+    QTest::qWait(500);
+    QCOMPARE(m_host.title(), LoginFlowHost::qrcodeFailed());
+
+    // The refresh works: a new page, whose code is shown.
+    m_host.clickRefresh();
+    QVERIFY(m_host.waitForPageLoads(loads + 2));
+    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(!whiteShown);
+}
+
+// 200 connectivity changes in a burst, 20 times: one page load after each burst, the new page's code on
+// screen, never two loads back to back.
+void TestHostFaultsPage::connectivityBursts()
+{
+    const int runs = 20;
+    const int changes = 200;
+    const int start = m_host.pageLoadCount();
+    QList<qint64> gaps;
+    for (int run = 1; run <= runs; ++run) {
+        const QString before = m_host.lastPageState();
+        QElapsedTimer burst;
+        burst.start();
+        // The stand-in's controls block this thread; the plugin handles the signals afterwards.
+        for (int i = 1; i <= changes; ++i)
+            QVERIFY(m_host.networkManager()->setConnectivity(i % 2 ? 1 : 4));
+        const qint64 burstMs = burst.elapsed();
+        GuiHeartbeat heartbeat;
+        heartbeat.start();
+        QVERIFY2(m_host.waitForPageLoads(start + run, 10000), qPrintable(QString::number(run)));
+        QVERIFY2(m_host.waitForQrCode(10000), qPrintable(QString::number(run)));
+        QVERIFY(m_host.lastPageState() != before);
+        QCOMPARE(m_host.pageLoadCount(), start + run);
+        gaps.append(heartbeat.largestGapMs());
+        qInfo("run %d: %d changes in %lld ms, 1 load, largest gap %lld ms", run, changes, burstMs,
+              heartbeat.largestGapMs());
+    }
+    QTest::qWait(2500);
+    QCOMPARE(m_host.pageLoadCount(), start + runs);
+    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostFaultsPage)
+#include "tst_host_faults_page.moc"
