@@ -1,0 +1,277 @@
+// The desktop's D-Bus services as a broken world runs them, driven through the real plugin: the accounts
+// service and the system network service hung, vanished or answering the wrong type. Every row starts a
+// fresh root object as a login screen does, times each call of the shell into the plugin, follows the flow
+// to its outcome and measures the GUI thread's largest gap with a 5 ms heartbeat. A bare QWebEngineView's
+// first show is measured beside the plugin's.
+#include "gui_heartbeat.h"
+#include "login_flow_host.h"
+#include "mock_service.h"
+#include "online_login_service.h"
+#include "test_environment.h"
+
+#include "login_module_interface_v2.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEngineView>
+#include <QtTest>
+
+using PvoTest::GuiHeartbeat;
+using PvoTest::LogCapture;
+using PvoTest::LoginFlowHost;
+using PvoTest::MockService;
+
+namespace {
+
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// Longer than any time-out of the plugin or of D-Bus.
+constexpr double HangSeconds = 40;
+
+enum class Fault { Healthy, Hung, Absent, WrongType };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestHostFaultsDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void accountsFaults_data();
+    void accountsFaults();
+    void systemNetworkFaults_data();
+    void systemNetworkFaults();
+
+private:
+    // wrongAnswer: the Python code of a Get of the wrong type.
+    bool applyFault(MockService* mock, Fault fault, const QString& path, const QString& wrongAnswer);
+    // Runs call and returns how long it kept the GUI thread.
+    template<typename Call> qint64 timed(Call call);
+    bool startLoginScreen(qint64* shellCallsMs, qint64* showMs);
+    bool isPluginEnabled();
+
+    LoginFlowHost m_host;
+    qint64 m_bareViewShowMs = -1;
+};
+
+void TestHostFaultsDesktop::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+
+    // What the web engine itself costs the GUI thread at a view's first show, without the plugin.
+    GuiHeartbeat heartbeat;
+    heartbeat.start();
+    {
+        QWebEngineView view;
+        view.resize(135, 135);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(500);
+    }
+    m_bareViewShowMs = heartbeat.largestGapMs();
+    qInfo("bare QWebEngineView, first show: largest gap %lld ms", m_bareViewShowMs);
+}
+
+template<typename Call> qint64 TestHostFaultsDesktop::timed(Call call)
+{
+    QElapsedTimer clock;
+    clock.start();
+    call();
+    return clock.elapsed();
+}
+
+bool TestHostFaultsDesktop::applyFault(MockService* mock, Fault fault, const QString& path,
+                                       const QString& wrongAnswer)
+{
+    // Every row begins with a healthy stand-in.
+    mock->stop();
+    if (!mock->start())
+        return false;
+    switch (fault) {
+    case Fault::Healthy:
+        return true;
+    case Fault::Hung:
+        return mock->makeMethodHang(PropertiesInterface, QStringLiteral("Get"), QStringLiteral("ss"),
+                                    QStringLiteral("v"), HangSeconds,
+                                    QStringLiteral("ret = dbus.Boolean(True)"), path);
+    case Fault::Absent:
+        mock->stop();
+        return true;
+    case Fault::WrongType:
+        return mock->addMethod(PropertiesInterface, QStringLiteral("Get"), QStringLiteral("ss"),
+                               QStringLiteral("v"), wrongAnswer, path);
+    }
+    return false;
+}
+
+// The shell's side of a login screen: callbacks, init(), two user switches, then the content shown. Returns
+// the longest of the shell's calls into the plugin, and how long the show kept the thread.
+bool TestHostFaultsDesktop::startLoginScreen(qint64* shellCallsMs, qint64* showMs)
+{
+    if (!m_host.reloadPlugin())
+        return false;
+    m_host.log().clear();
+    qint64 longest = 0;
+    longest = qMax(longest, timed([this] {
+                       m_host.connectShell();
+                   }));
+    longest = qMax(longest, timed([this] {
+                       m_host.module()->init();
+                   }));
+    longest = qMax(longest, timed([this] {
+                       m_host.changeUser(QStringLiteral("bob"), 1001);
+                   }));
+    longest = qMax(longest, timed([this] {
+                       m_host.changeUser(QStringLiteral("alice"), 1000);
+                   }));
+    *shellCallsMs = longest;
+    bool shown = false;
+    *showMs = timed([this, &shown] {
+        shown = m_host.showInWindow();
+    });
+    return shown;
+}
+
+bool TestHostFaultsDesktop::isPluginEnabled()
+{
+    const QString answer = m_host.module()->message(QStringLiteral(R"({"CmdType": "IsPluginEnabled"})"));
+    return QJsonDocument::fromJson(answer.toUtf8())
+        .object()
+        .value("Data")
+        .toObject()
+        .value("IsPluginEnabled")
+        .toBool();
+}
+
+void TestHostFaultsDesktop::accountsFaults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("enabled"); // the answer to "IsPluginEnabled"
+    QTest::addColumn<QString>("title"); // where the flow ends
+    QTest::addColumn<QString>("warning"); // of "IsPluginEnabled"
+    QTest::addColumn<int>("outcomeWithinMs");
+
+    QTest::newRow("healthy") << Fault::Healthy << true << LoginFlowHost::scanQrCode() << "" << 15000;
+    // The binding-id lookup on its worker gives up at the D-Bus time-out of 25 s.
+    QTest::newRow("hung") << Fault::Hung << false << LoginFlowHost::qrcodeFailed()
+                          << "Account service did not answer within 1000 ms, use default value" << 35000;
+    QTest::newRow("absent") << Fault::Absent << false << LoginFlowHost::qrcodeFailed()
+                            << "Account interface is invalid, use default value" << 15000;
+    QTest::newRow("wrong type") << Fault::WrongType << false << LoginFlowHost::qrcodeFailed() << "" << 15000;
+}
+
+void TestHostFaultsDesktop::accountsFaults()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, enabled);
+    QFETCH(QString, title);
+    QFETCH(QString, warning);
+    QFETCH(int, outcomeWithinMs);
+
+    // A number for every property: no locale, no UUID, no boolean.
+    QVERIFY(applyFault(m_host.accounts(), fault, MockService::userPath(1000),
+                       QStringLiteral("ret = dbus.Int32(1, variant_level=1)")));
+    qint64 shellCallsMs = 0;
+    qint64 showMs = 0;
+    QVERIFY2(startLoginScreen(&shellCallsMs, &showMs), qPrintable(m_host.errorString()));
+
+    GuiHeartbeat heartbeat;
+    heartbeat.start();
+    bool answer = true;
+    const qint64 enabledMs = timed([this, &answer] {
+        answer = isPluginEnabled();
+    });
+    QCOMPARE(answer, enabled);
+    if (!warning.isEmpty())
+        QVERIFY(m_host.hasLine(QtWarningMsg, warning));
+    if (fault == Fault::Healthy)
+        QVERIFY(m_host.waitForQrCode(outcomeWithinMs));
+    else
+        QVERIFY(m_host.waitForTitle(title, outcomeWithinMs));
+    QCOMPARE(m_host.title(), title);
+    // Nothing was reported to the shell.
+    QCOMPARE(m_host.authCalls().size(), 0);
+    heartbeat.stop();
+
+    qInfo("accounts %s: shell calls %lld ms at most, IsPluginEnabled %lld ms, show %lld ms (bare view %lld "
+          "ms), "
+          "largest gap of the flow %lld ms",
+          QTest::currentDataTag(), shellCallsMs, enabledMs, showMs, m_bareViewShowMs,
+          heartbeat.largestGapMs());
+    const qint64 bound = fault == Fault::Healthy ? 50 : 1100;
+    QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
+    QVERIFY2(enabledMs < bound, qPrintable(QString::number(enabledMs)));
+    QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
+}
+
+void TestHostFaultsDesktop::systemNetworkFaults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("invalidWarning"); // "System network dbus is invalid" at the start
+
+    QTest::newRow("healthy") << Fault::Healthy << false;
+    QTest::newRow("hung") << Fault::Hung << true;
+    QTest::newRow("absent") << Fault::Absent << true;
+    QTest::newRow("wrong type") << Fault::WrongType << false;
+}
+
+// A healthy service gives full connectivity: the code at once, and after a sleep and a wake a fresh page.
+// Any fault reads as no network: the loading period, then the network hint; the wake's read changes nothing.
+void TestHostFaultsDesktop::systemNetworkFaults()
+{
+    QFETCH(Fault, fault);
+    QFETCH(bool, invalidWarning);
+
+    QVERIFY(applyFault(m_host.accounts(), Fault::Healthy, QString(), QString()));
+    QVERIFY(applyFault(m_host.systemNetwork(), fault, QString(),
+                       QStringLiteral("ret = dbus.String('full', variant_level=1)")));
+    qint64 shellCallsMs = 0;
+    qint64 showMs = 0;
+    QVERIFY2(startLoginScreen(&shellCallsMs, &showMs), qPrintable(m_host.errorString()));
+
+    GuiHeartbeat heartbeat;
+    heartbeat.start();
+    QElapsedTimer clock;
+    clock.start();
+    if (fault == Fault::Healthy) {
+        QVERIFY(m_host.waitForQrCode());
+    } else {
+        QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 14000));
+        QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
+    }
+    QCOMPARE(m_host.hasLine(QtWarningMsg, QStringLiteral("System network dbus is invalid")), invalidWarning);
+
+    // Sleep and wake: 3 s later the service is read again.
+    const int loads = m_host.pageLoadCount();
+    m_host.log().clear();
+    QVERIFY(m_host.logind()->emitPrepareForSleep(true));
+    QVERIFY(m_host.logind()->emitPrepareForSleep(false));
+    QVERIFY(m_host.waitForLine(QtInfoMsg,
+                               fault == Fault::Healthy ? QStringLiteral("Connectivity changed,  0  -->  4")
+                                                       : QStringLiteral("Connectivity changed,  0  -->  0"),
+                               LogCapture::Match::Exact, 1, 6000));
+    if (fault == Fault::Healthy) {
+        QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+        QVERIFY(m_host.waitForQrCode());
+    } else {
+        QTest::qWait(2500);
+        QCOMPARE(m_host.pageLoadCount(), loads);
+        QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    }
+    heartbeat.stop();
+
+    qInfo("system network %s: shell calls %lld ms at most, show %lld ms (bare view %lld ms), largest gap of "
+          "the "
+          "flow %lld ms",
+          QTest::currentDataTag(), shellCallsMs, showMs, m_bareViewShowMs, heartbeat.largestGapMs());
+    const qint64 bound = fault == Fault::Healthy ? 50 : 1100;
+    QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
+    QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostFaultsDesktop)
+#include "tst_host_faults_desktop.moc"
