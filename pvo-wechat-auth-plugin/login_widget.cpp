@@ -429,10 +429,12 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
               .toString();
     m_loadUrlTimer->start();
 
-    // A new page: its own reports and script errors count from here.
+    // A new page: its own reports and script errors count from here, and a
+    // reaction to the replaced page's error has nothing left to reload.
     ++m_loadCycle;
     m_awaitingPageLoad = false;
     m_jsErrorsGivenUp = false;
+    m_jsErrorTimer->stop();
     m_qrStateFrame->cancelSnapshot();
 
     // The binding id comes from outside: its reserved characters must not change

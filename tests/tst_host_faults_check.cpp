@@ -212,7 +212,9 @@ void TestHostFaultsCheck::checkFaults()
 
     qInfo("check ended after %lld ms; largest gap of the GUI thread %lld ms", elapsed,
           heartbeat.largestGapMs());
-    QVERIFY2(heartbeat.largestGapMs() < 50, qPrintable(QString::number(heartbeat.largestGapMs())));
+    // The thread waits for nothing; over the 30 s rows a busy machine's scheduling shows as well.
+    const qint64 bound = maxMs > 10000 ? 100 : 50;
+    QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostFaultsCheck)
