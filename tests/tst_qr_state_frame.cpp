@@ -172,6 +172,7 @@ private slots:
     void retryCount_data();
     void retryCount();
     void changeDuringRetryContinuesCount();
+    void cancelDropsTheSequence();
     void nullGrab_data();
     void nullGrab();
     void tickCounterIsProcessWide();
@@ -869,6 +870,41 @@ void TestQrStateFrame::changeDuringRetryContinuesCount()
     QCOMPARE(ticks.count(), 10);
     QVERIFY(!h.timer->isActive());
     QVERIFY(!ticks.wait(400));
+}
+
+// A new page cancels the sequence of the page before: its pending grab and its retries end without a
+// snapshot or a report, and the next sequence counts its own grabs.
+void TestQrStateFrame::cancelDropsTheSequence()
+{
+    Harness h;
+    QVERIFY(makeHarness(h));
+    QSignalSpy ticks(h.timer, &QTimer::timeout);
+    QSignalSpy failed(h.frame.get(), &QrStateFrame::snapshotFailed);
+    connect(h.timer, &QTimer::timeout, this, [&] {
+        if (ticks.count() == 3)
+            h.frame->cancelSnapshot();
+    });
+
+    h.frame->onQrcodeChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(ticks.count(), 3, 5000);
+    QVERIFY(!ticks.wait(400));
+    QVERIFY(!h.timer->isActive());
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(m_log->completions(), QStringList());
+
+    // Ten grabs of its own, not the seven left of the cancelled count.
+    h.frame->onQrcodeChanged();
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(m_log->completions(), QStringList { completion(10) });
+    QCOMPARE(ticks.count(), 13);
+
+    // Cancelled before its first grab: no grab at all.
+    h.frame->onQrcodeChanged();
+    h.frame->cancelSnapshot();
+    QVERIFY(!ticks.wait(500));
+    QCOMPARE(ticks.count(), 13);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(h.stack->currentWidget(), h.view.data());
 }
 
 void TestQrStateFrame::nullGrab_data()
