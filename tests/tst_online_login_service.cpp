@@ -76,6 +76,8 @@ private slots:
     void configuredReplyIsUsedOnceUnlessSticky();
     void hangHoldsTheRequestWithoutAnswer();
     void dropClosesTheConnection();
+    void shapedCheckReplies_data();
+    void shapedCheckReplies();
     void tlsVerification_data();
     void tlsVerification();
     void eventsReachOnlyPagesServedBeforeTheirDelivery();
@@ -398,6 +400,69 @@ void TestOnlineLoginService::dropClosesTheConnection()
     QCOMPARE(r.status, 0);
     QVERIFY(r.body.isEmpty());
     QVERIFY(!m_service.checkRequests().isEmpty());
+}
+
+void TestOnlineLoginService::shapedCheckReplies_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<bool>("plainHttp"); // the check sent to the HTTP listener
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<QByteArray>("bodyStart");
+    QTest::addColumn<int>("minMs");
+
+    const int size = 1024 * 1024;
+    QTest::newRow("the check over plain http")
+        << QJsonObject() << true << 200 << QByteArray() << -1 << QByteArray(R"({"result": false)") << 0;
+    QTest::newRow("redirect")
+        << QJsonObject { { "status", 302 },
+                         { "body", "" },
+                         { "headers", QJsonArray { QJsonArray { "Location", "http://127.0.0.1:1/x" } } } }
+        << false << 302 << QByteArray("http://127.0.0.1:1/x") << 0 << QByteArray() << 0;
+    QTest::newRow("huge") << QJsonObject { { "action", "huge" }, { "size", size } } << false << 200
+                          << QByteArray() << size << QByteArray(R"({"result": true)") << 0;
+    QTest::newRow("huge, chunked") << QJsonObject { { "action", "huge" },
+                                                    { "size", size },
+                                                    { "chunked", true } }
+                                   << false << 200 << QByteArray() << size << QByteArray(R"({"result": true)")
+                                   << 0;
+    QTest::newRow("drip") << QJsonObject { { "action", "drip" }, { "interval_ms", 100 }, { "body", "abcd" } }
+                          << false << 200 << QByteArray() << 4 << QByteArray("abcd") << 280;
+}
+
+void TestOnlineLoginService::shapedCheckReplies()
+{
+    QFETCH(QJsonObject, reply);
+    QFETCH(bool, plainHttp);
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(int, bodySize);
+    QFETCH(QByteArray, bodyStart);
+    QFETCH(int, minMs);
+
+    if (!reply.isEmpty()) {
+        bool ok = false;
+        m_service.control("POST", QStringLiteral("check-reply"), reply, &ok);
+        QVERIFY(ok);
+    }
+    QUrl url = m_service.checkUrl();
+    if (plainHttp) {
+        url = m_service.qrcodeUrl();
+        url.setPath(QString::fromLatin1(s_checkPath));
+    }
+    const HttpResult r = postCheck(checkBody("k", "s"), url);
+    QVERIFY(r.finished);
+    QCOMPARE(r.error, QNetworkReply::NoError);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.location, location);
+    if (bodySize >= 0)
+        QCOMPARE(r.body.size(), bodySize);
+    QVERIFY2(r.body.startsWith(bodyStart), r.body.left(80).constData());
+    QVERIFY2(r.elapsedMs >= minMs, qPrintable(QString::number(r.elapsedMs)));
+    const QList<PvoTest::CheckRequest> checks = m_service.checkRequests();
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.first().listener, plainHttp ? QStringLiteral("http") : QStringLiteral("https"));
 }
 
 void TestOnlineLoginService::tlsVerification_data()
