@@ -44,6 +44,7 @@ private slots:
     void scriptErrorFlood();
     void whiteGrabsEndAtTheFailureHint();
     void connectivityBursts();
+    void sleepBurst();
 
 private:
     bool freshPage();
@@ -304,6 +305,30 @@ void TestHostFaultsPage::connectivityBursts()
     QTest::qWait(2500);
     QCOMPARE(m_host.pageLoadCount(), start + runs);
     QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+}
+
+// Sleep and wake announced 100 times in a row: one read of the system network service 3 s after the last
+// wake, one change, one page load.
+void TestHostFaultsPage::sleepBurst()
+{
+    const int loads = m_host.pageLoadCount();
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY(m_host.logind()->emitPrepareForSleep(true));
+        QVERIFY(m_host.logind()->emitPrepareForSleep(false));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false"),
+                               LogCapture::Match::Exact, 50, 5000));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
+                               LogCapture::Match::Exact, 1, 6000));
+    QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+    QVERIFY(m_host.waitForQrCode());
+    QTest::qWait(3500);
+    QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Connectivity changed, "), LogCapture::Match::Prefix),
+             1);
+    QCOMPARE(m_host.pageLoadCount(), loads + 1);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostFaultsPage)

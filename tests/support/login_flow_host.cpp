@@ -131,6 +131,11 @@ bool LoginFlowHost::start(const Options& options)
     qputenv("PVO_WECHAT_AUTH_TRANSLATIONS_DIR", QFile::encodeName(buildTranslationsDir()));
 
     m_loader.reset(new QPluginLoader(pluginPath()));
+    return takeRootObject();
+}
+
+bool LoginFlowHost::takeRootObject()
+{
     m_plugin = m_loader->instance();
     if (!m_plugin)
         return fail(QStringLiteral("plugin: ") + m_loader->errorString());
@@ -175,13 +180,7 @@ bool LoginFlowHost::reloadPlugin()
     destroyPlugin();
     delete m_window;
     m_window = nullptr;
-    m_plugin = m_loader->instance();
-    if (!m_plugin)
-        return fail(QStringLiteral("plugin: ") + m_loader->errorString());
-    m_module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(m_plugin.data());
-    if (!m_module)
-        return fail(QStringLiteral("the plugin's root object has not the login interface"));
-    return true;
+    return takeRootObject();
 }
 
 void LoginFlowHost::connectShell()

@@ -174,6 +174,8 @@ private:
 
     bool fail(const QString& message);
     bool writeConfiguration();
+    // The loader's root object and its login interface.
+    bool takeRootObject();
     QLabel* label(int index) const;
     QWidget* frameChild(const char* name) const;
 
