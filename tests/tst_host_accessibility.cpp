@@ -58,9 +58,10 @@ private:
 
 void TestHostAccessibility::initTestCase()
 {
+    // The private system bus first: nothing may reach the system bus before it.
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY(s_accessibilityBus);
     QVERIFY2(s_accessibilityBus->startAccessibilityBus(), qPrintable(s_accessibilityBus->errorString()));
-    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.accounts()->setUser(ChineseUid, QStringLiteral("zh_CN.UTF-8"),
                                        QLatin1String(PvoTest::MockDefaults::uuid), true));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));

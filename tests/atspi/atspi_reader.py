@@ -62,19 +62,25 @@ def states(accessible):
     return names
 
 
+def action_names(accessible):
+    try:
+        action = accessible.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(index) for index in range(action.nActions)]
+
+
 def describe(accessible):
     if accessible is None:
         return None
-    actions = []
-    action = accessible.get_action_iface()
-    if action is not None:
-        actions = [action.get_action_name(index) for index in range(action.get_n_actions())]
     text = None
-    text_iface = accessible.get_text_iface()
-    if text_iface is not None:
-        text = text_iface.get_text(0, text_iface.get_character_count())
+    try:
+        text_iface = accessible.queryText()
+        text = text_iface.getText(0, text_iface.characterCount)
+    except NotImplementedError:
+        pass
     return {'role': accessible.get_role_name(), 'name': accessible.get_name(),
-            'description': accessible.get_description(), 'states': states(accessible), 'actions': actions,
+            'description': accessible.get_description(), 'states': states(accessible), 'actions': action_names(accessible),
             'text': text}
 
 
@@ -118,11 +124,10 @@ class Reader:
         buttons = [a for a in walk(view) if a.get_role() == Atspi.Role.PUSH_BUTTON] if view else []
         if not buttons:
             return {'ok': False, 'error': 'no push button'}
-        action = buttons[0].get_action_iface()
-        names = [action.get_action_name(index) for index in range(action.get_n_actions())] if action else []
+        names = action_names(buttons[0])
         if 'Press' not in names:
             return {'ok': False, 'error': 'the button offers ' + repr(names)}
-        return {'ok': bool(action.do_action(names.index('Press')))}
+        return {'ok': bool(buttons[0].queryAction().doAction(names.index('Press')))}
 
     def command(self, line):
         word = line.strip()
