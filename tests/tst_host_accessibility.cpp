@@ -23,8 +23,6 @@ using PvoTest::LoginFlowHost;
 
 namespace {
 
-PvoTest::AccessibilityBus* s_accessibilityBus = nullptr;
-
 constexpr unsigned int ChineseUid = 1001;
 const QString ChineseUser = QStringLiteral("zhangwei");
 
@@ -60,8 +58,9 @@ void TestHostAccessibility::initTestCase()
 {
     // The private system bus first: nothing may reach the system bus before it.
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
-    QVERIFY(s_accessibilityBus);
-    QVERIFY2(s_accessibilityBus->startAccessibilityBus(), qPrintable(s_accessibilityBus->errorString()));
+    PvoTest::AccessibilityBus* bus = PvoTest::accessibilityBus();
+    QVERIFY(bus);
+    QVERIFY2(bus->startAccessibilityBus(), qPrintable(bus->errorString()));
     QVERIFY(m_host.accounts()->setUser(ChineseUid, QStringLiteral("zh_CN.UTF-8"),
                                        QLatin1String(PvoTest::MockDefaults::uuid), true));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
@@ -218,22 +217,5 @@ void TestHostAccessibility::screenReader()
              QJsonArray());
 }
 
-int main(int argc, char* argv[])
-{
-    PvoTest::prepareWebEngineEnvironment();
-    PvoTest::AccessibilityBus bus;
-    if (!bus.startSessionBus()) {
-        qWarning("%s", qPrintable(bus.errorString()));
-        return 1;
-    }
-    s_accessibilityBus = &bus;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestHostAccessibility tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int result = QTest::qExec(&tc, argc, argv);
-    bus.stop();
-    return result;
-}
-
+PVO_ACCESSIBILITY_TEST_MAIN(TestHostAccessibility)
 #include "tst_host_accessibility.moc"

@@ -39,7 +39,6 @@ struct RecordedEvent
 };
 
 QList<RecordedEvent> s_events;
-PvoTest::AccessibilityBus* s_accessibilityBus = nullptr;
 
 void recordEvent(QAccessibleEvent* event)
 {
@@ -102,8 +101,9 @@ void TestLoginWidgetAccessibility::initTestCase()
     QVERIFY2(m_systemNetwork->start(), qPrintable(m_systemNetwork->errorString()));
     // Widgets send their events only while accessibility is active, which Qt's bridge decides: it is on
     // with an accessibility bus. The handler keeps the events from the bridge.
-    QVERIFY(s_accessibilityBus);
-    QVERIFY2(s_accessibilityBus->startAccessibilityBus(), qPrintable(s_accessibilityBus->errorString()));
+    PvoTest::AccessibilityBus* bus = PvoTest::accessibilityBus();
+    QVERIFY(bus);
+    QVERIFY2(bus->startAccessibilityBus(), qPrintable(bus->errorString()));
     QAccessible::installUpdateHandler(recordEvent);
 }
 
@@ -396,21 +396,5 @@ void TestLoginWidgetAccessibility::factoryAnswersForTheViewOnly()
     QCOMPARE(frame()->role(), QAccessible::Graphic);
 }
 
-int main(int argc, char* argv[])
-{
-    PvoTest::prepareWebEngineEnvironment();
-    PvoTest::AccessibilityBus bus;
-    if (!bus.startSessionBus()) {
-        qWarning("%s", qPrintable(bus.errorString()));
-        return 1;
-    }
-    s_accessibilityBus = &bus;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestLoginWidgetAccessibility tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int result = QTest::qExec(&tc, argc, argv);
-    bus.stop();
-    return result;
-}
+PVO_ACCESSIBILITY_TEST_MAIN(TestLoginWidgetAccessibility)
 #include "tst_login_widget_accessibility.moc"

@@ -18,7 +18,19 @@ namespace {
 const QString LauncherProgram = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const QString A11yBusService = QStringLiteral("org.a11y.Bus");
 
+AccessibilityBus* s_bus = nullptr;
+
 } // namespace
+
+AccessibilityBus* accessibilityBus()
+{
+    return s_bus;
+}
+
+void setAccessibilityBus(AccessibilityBus* bus)
+{
+    s_bus = bus;
+}
 
 AccessibilityBus::AccessibilityBus() = default;
 

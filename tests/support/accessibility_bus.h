@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_environment.h"
+
 #include <QString>
 
 #include <memory>
@@ -48,4 +50,28 @@ private:
     QString m_errorString;
 };
 
+// The bus of PVO_ACCESSIBILITY_TEST_MAIN; null in other programs.
+AccessibilityBus* accessibilityBus();
+void setAccessibilityBus(AccessibilityBus* bus);
+
 } // namespace PvoTest
+
+// PVO_WEBENGINE_TEST_MAIN with a session bus of the test's own, ready for the accessibility bus.
+#define PVO_ACCESSIBILITY_TEST_MAIN(TestObject)                                                              \
+    int main(int argc, char* argv[])                                                                         \
+    {                                                                                                        \
+        PvoTest::prepareWebEngineEnvironment();                                                              \
+        PvoTest::AccessibilityBus bus;                                                                       \
+        if (!bus.startSessionBus()) {                                                                        \
+            qWarning("%s", qPrintable(bus.errorString()));                                                   \
+            return 1;                                                                                        \
+        }                                                                                                    \
+        PvoTest::setAccessibilityBus(&bus);                                                                  \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        const int result = QTest::qExec(&tc, argc, argv);                                                    \
+        PvoTest::setAccessibilityBus(nullptr);                                                               \
+        return result;                                                                                       \
+    }
