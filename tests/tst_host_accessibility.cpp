@@ -200,14 +200,23 @@ void TestHostAccessibility::screenReader()
     QVERIFY2(waitForEvent(QStringLiteral("object:text-changed:insert"), failureTitle),
              QJsonDocument(m_events).toJson().constData());
 
-    // Pressed by its action: a new page, and the new cycle's titles.
+    // Pressed by its action: a new page (slow to arrive, so that the view is read while it waits for it:
+    // busy), and the new cycle's titles.
+    PvoTest::PageModeOptions slow;
+    slow.ms = 3000;
+    QVERIFY(m_host.service()->setPageMode(PvoTest::PageMode::Slow, 1, slow));
     const int loads = m_host.pageLoadCount();
     const QJsonObject pressed = ask(QStringLiteral("press"));
     QVERIFY2(pressed.value(QStringLiteral("ok")).toBool(), QJsonDocument(pressed).toJson().constData());
+    const QString gettingTitle = translated(PvoTest::HintContext, LoginFlowHost::gettingQrCode());
+    QVERIFY(m_host.waitForTitle(gettingTitle));
+    const QJsonObject waiting = readView().value(QStringLiteral("view")).toObject();
+    QCOMPARE(waiting.value(QStringLiteral("description")).toString(), gettingTitle);
+    QVERIFY2(waiting.value(QStringLiteral("states")).toArray().contains(QStringLiteral("busy")),
+             QJsonDocument(waiting).toJson().constData());
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode(15000, scanTitle));
-    QVERIFY2(waitForEvent(QStringLiteral("object:text-changed:insert"),
-                          translated(PvoTest::HintContext, LoginFlowHost::gettingQrCode())),
+    QVERIFY2(waitForEvent(QStringLiteral("object:text-changed:insert"), gettingTitle),
              QJsonDocument(m_events).toJson().constData());
     QVERIFY(waitForEvent(QStringLiteral("object:text-changed:insert"), scanTitle));
     view = readView();
