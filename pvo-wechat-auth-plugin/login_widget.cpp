@@ -1,7 +1,10 @@
 #include "login_widget.h"
 
+#include "accessible_factory.h"
 #include "constants.h"
+#include "hint_label_accessible.h"
 #include "http_request.h"
+#include "login_widget_accessible.h"
 #include "plugin_model.h"
 #include "qr_auth_logging.h"
 #include "qr_state_frame.h"
@@ -10,6 +13,7 @@
 #include "zconfig_helper.h"
 #include "zfont_size_manager.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -85,6 +89,8 @@ const QMap<int, HintType> s_authStateToHint = {
 LoginWidget::LoginWidget(QWidget* parent)
     : QWidget(parent)
 {
+    // Before any child exists, so that each gets its interface from the factory.
+    AccessibleFactory::acquire();
     m_httpRequest = new HttpRequest(this);
     m_webChannelClient = new WebChannelClient(this);
     m_qrStateFrame = new QrStateFrame(this);
@@ -120,7 +126,10 @@ LoginWidget::LoginWidget(QWidget* parent)
     });
 }
 
-LoginWidget::~LoginWidget() = default;
+LoginWidget::~LoginWidget()
+{
+    AccessibleFactory::release();
+}
 
 void LoginWidget::initUI()
 {
@@ -130,11 +139,13 @@ void LoginWidget::initUI()
     m_qrStateFrame->setFixedSize(145, 145);
 
     m_titleLabel = new QLabel(this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     Zek::Widget::ZFontSizeManager::instance()->bind(m_titleLabel, TitleSizeType, LabelWeight);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setWordWrap(true);
 
     m_tipLabel = new QLabel(this);
+    m_tipLabel->setObjectName(QStringLiteral("tipLabel"));
     Zek::Widget::ZFontSizeManager::instance()->bind(m_tipLabel, TipSizeType, LabelWeight);
     m_tipLabel->setAlignment(Qt::AlignCenter);
     m_tipLabel->setWordWrap(true);
@@ -274,9 +285,33 @@ void LoginWidget::setHint(HintType type)
 
 void LoginWidget::setHint(const QPair<QString, QString>& hint)
 {
+    const QString previousTitle = m_titleLabel->text();
+    const QString previousTip = m_tipLabel->text();
     m_titleLabel->setText(hint.first);
     m_tipLabel->setText(hint.second);
     m_tipLabel->setVisible(!hint.second.isEmpty());
+    updateAccessibility(previousTitle, previousTip);
+}
+
+void LoginWidget::updateAccessibility(const QString& previousTitle, const QString& previousTip)
+{
+    // What a screen reader reads of the hint: the view is described by both
+    // lines, the QR area by the title.
+    const QString title = m_titleLabel->text();
+    const QString tip = m_tipLabel->text();
+    setAccessibleDescription(tip.isEmpty() ? title : title + QLatin1Char('\n') + tip);
+    m_qrStateFrame->setAccessibleDescription(title);
+    HintLabelAccessible::notifyTextChanged(m_titleLabel, previousTitle);
+    HintLabelAccessible::notifyTextChanged(m_tipLabel, previousTip);
+
+    const bool busy = LoginWidgetAccessible::isBusy(this);
+    if (busy != m_accessibleBusy) {
+        m_accessibleBusy = busy;
+        QAccessible::State changed;
+        changed.busy = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void LoginWidget::updateQrStateFrame(HintType type)

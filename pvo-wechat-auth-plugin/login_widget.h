@@ -73,6 +73,7 @@ private:
     void setHint(QR_AUTH::HintType type);
     void setHint(const QPair<QString, QString>& hint);
     void updateQrStateFrame(QR_AUTH::HintType type);
+    void updateAccessibility(const QString& previousTitle, const QString& previousTip);
     void showWebView();
     void showLoadingView();
     void showNetworkErrorView();
@@ -133,4 +134,6 @@ private:
     PageUser m_pageUser;
     // One entry per online check still waiting for its answer, oldest first.
     QList<PageUser> m_pendingChecks;
+    // The busy state last reported to assistive technology.
+    bool m_accessibleBusy = false;
 };

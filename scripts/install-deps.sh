@@ -17,6 +17,10 @@ else
         qttools5-dev qttools5-dev-tools
         xvfb xauth dbus python3-dbusmock python3-dbus python3-qrcode
         libnss3-tools openssl
+        # the screen reader's view: the accessibility bus and registry, and the reader's AT-SPI binding
+        at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+        # the login flow and the demo on Wayland: a headless compositor and Qt's platform for it
+        weston qtwayland5
         fonts-dejavu-core
         # a CJK font: the Chinese, Japanese and Korean translations in the demo, in
         # docs/states and in tst_translations_layout

@@ -85,7 +85,8 @@ void TestTranslations::shippedLocales()
     QCOMPARE(localesOfFiles(PvoTest::buildTranslationsDir(), QStringLiteral(".qm")), expected);
 }
 
-// The code's user-visible texts are the hint table's, all in its context.
+// The code's user-visible texts are the hint table's, all in its context, and the names of the QR area
+// and its button that assistive technology reads.
 void TestTranslations::codeTexts()
 {
     QStringList found;
@@ -94,6 +95,8 @@ void TestTranslations::codeTexts()
     QStringList expected;
     for (const QString& text : PvoTest::hintTexts())
         expected.append(QLatin1String(PvoTest::HintContext) + QStringLiteral(": ") + text);
+    for (const QString& text : PvoTest::accessibleTexts())
+        expected.append(QLatin1String(PvoTest::AccessibleContext) + QStringLiteral(": ") + text);
     QCOMPARE(sorted(found), sorted(expected));
 }
 
@@ -136,7 +139,8 @@ void TestTranslations::compiled_data()
     addLocaleRows();
 }
 
-// What the plugin's translator finds in the built file for each text of the hint table.
+// What the plugin's translator finds in the built file for each text of the hint table and each
+// accessible name.
 void TestTranslations::compiled()
 {
     QFETCH(QString, locale);
@@ -145,8 +149,14 @@ void TestTranslations::compiled()
     QVERIFY(translator.load(FilePrefix + locale, PvoTest::buildTranslationsDir()));
     QCOMPARE(translator.language(), locale);
     const bool english = locale.startsWith(QLatin1String("en"));
-    for (const QString& text : PvoTest::hintTexts()) {
-        const QString translation = translator.translate(PvoTest::HintContext, text.toUtf8().constData());
+    QList<QPair<const char*, QString>> texts;
+    for (const QString& text : PvoTest::hintTexts())
+        texts.append({ PvoTest::HintContext, text });
+    for (const QString& text : PvoTest::accessibleTexts())
+        texts.append({ PvoTest::AccessibleContext, text });
+    for (const auto& entry : qAsConst(texts)) {
+        const QString& text = entry.second;
+        const QString translation = translator.translate(entry.first, text.toUtf8().constData());
         QVERIFY2(!translation.trimmed().isEmpty(), qPrintable(QStringLiteral("untranslated: ") + text));
         // A copy of the English text is no translation.
         if (!english)

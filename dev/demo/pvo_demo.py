@@ -250,9 +250,12 @@ class PhoneForm(html.parser.HTMLParser):
 # --------------------------------------------------------------------------- the world
 
 class Demo:
-    def __init__(self, build_dir, headless=False, shots_dir=None, echo_host=True, host_args=()):
+    def __init__(self, build_dir, headless=False, shots_dir=None, echo_host=True, host_args=(), wayland=False):
         self.build_dir = Path(build_dir)
         self.headless = headless
+        self.wayland = wayland
+        self.weston = None
+        self.wayland_socket = None
         self.shots_dir = Path(shots_dir).resolve() if shots_dir else None
         self.echo_host = echo_host
         self.host_args = list(host_args)
@@ -276,7 +279,9 @@ class Demo:
     def start(self):
         self.dir = Path(tempfile.mkdtemp(prefix=STATE_PREFIX))
         try:
-            if self.headless:
+            if self.headless and self.wayland:
+                self._start_weston()
+            elif self.headless:
                 self._start_xvfb()
             self._start_services()
             self._start_session_bus()
@@ -304,6 +309,25 @@ class Demo:
         if not number.isdigit():
             raise DemoError(f'Xvfb did not start (see {self.dir / "xvfb.log"})')
         self.display = ':' + number
+
+    def _start_weston(self):
+        # Wayland keeps its sockets in a private runtime folder: this demo's own.
+        runtime = self.dir / 'runtime'
+        runtime.mkdir(mode=0o700, exist_ok=True)
+        self.wayland_socket = 'pvo-demo-wayland'
+        environment = dict(os.environ, XDG_RUNTIME_DIR=str(runtime))
+        self.weston = subprocess.Popen(
+            ['weston', '--backend=headless-backend.so', f'--socket={self.wayland_socket}', '--idle-time=0',
+             '--width=1280', '--height=1024'],
+            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(self.dir / 'weston.log', 'wb'), start_new_session=True)
+        socket_path = runtime / self.wayland_socket
+
+        def ready():
+            if self.weston.poll() is not None:
+                raise DemoError(f'weston exited with {self.weston.returncode} (see {self.dir / "weston.log"})')
+            return socket_path.is_socket()
+        wait_for(ready, 15, 0.05, 'the weston socket')
 
     def _start_services(self):
         accounts = {'users': [{'uid': a['uid'], 'name': a['name'], 'locale': a['locale'], 'uuid': a['uuid'],
@@ -390,10 +414,17 @@ class Demo:
         if os.geteuid() == 0:
             # QtWebEngine refuses to start as root with its sandbox on.
             environment['QTWEBENGINE_DISABLE_SANDBOX'] = '1'
-        if self.headless:
+        if self.headless and self.wayland:
+            environment['XDG_RUNTIME_DIR'] = str(self.dir / 'runtime')
+            environment['WAYLAND_DISPLAY'] = self.wayland_socket
+            environment['QT_QPA_PLATFORM'] = 'wayland'
+            environment.pop('DISPLAY', None)
+        elif self.headless:
             environment['DISPLAY'] = self.display
             environment['QT_QPA_PLATFORM'] = 'xcb'
             environment.pop('WAYLAND_DISPLAY', None)
+        elif self.wayland:
+            environment['QT_QPA_PLATFORM'] = 'wayland'
         return environment
 
     def _start_host(self):
@@ -441,6 +472,7 @@ class Demo:
             'dir': str(self.dir),
             'headless': self.headless,
             'display': self.display,
+            'wayland_socket': self.wayland_socket,
             'bus_address': self.dbus['DBUS_SYSTEM_BUS_ADDRESS'],
             'dbus_dir': self.dbus.get('PVO_DBUS_DIR'),
             'online_login': self.online_info,
@@ -496,6 +528,7 @@ class Demo:
             subprocess.run([PYTHON, str(START_SERVICES), 'stop', '--dir', dbus_dir], stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, timeout=30, check=False)
         stop_process(self.xvfb)
+        stop_process(self.weston)
         if self.dir is not None:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None

@@ -4,7 +4,7 @@
 <context>
     <name>LoginWidget</name>
     <message>
-        <location filename="../login_widget.cpp" line="+210"/>
+        <location filename="../login_widget.cpp" line="+221"/>
         <source>Authentication Success</source>
         <translation>认证成功</translation>
     </message>
@@ -57,6 +57,19 @@
         <location line="+1"/>
         <source>Verification failed, please refresh and try again</source>
         <translation>验证失败，请刷新后重试</translation>
+    </message>
+</context>
+<context>
+    <name>QrStateFrame</name>
+    <message>
+        <location filename="../qr_state_frame_accessible.cpp" line="+16"/>
+        <source>WeChat login QR code</source>
+        <translation>微信登录二维码</translation>
+    </message>
+    <message>
+        <location filename="../refresh_button_accessible.cpp" line="+39"/>
+        <source>Refresh QR code</source>
+        <translation>刷新二维码</translation>
     </message>
 </context>
 </TS>

@@ -49,4 +49,22 @@ inline QStringList hintTexts()
     return hintTitles() << networkFailureTip();
 }
 
+// The context of the names that assistive technology reads for the QR area and its round button.
+constexpr char AccessibleContext[] = "QrStateFrame";
+
+inline QString qrAreaName()
+{
+    return QStringLiteral("WeChat login QR code");
+}
+
+inline QString refreshButtonName()
+{
+    return QStringLiteral("Refresh QR code");
+}
+
+inline QStringList accessibleTexts()
+{
+    return { qrAreaName(), refreshButtonName() };
+}
+
 } // namespace PvoTest

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs the shell-level login flow under a Wayland compositor instead of Xvfb: weston's headless backend,
+# with the plugin on Qt's wayland platform (qtwayland5). Builds in build/ like scripts/run-tests.sh.
+#   scripts/run-wayland-tests.sh            the login end to end, the page's outcomes, sleep and wake
+#   scripts/run-wayland-tests.sh -R REGEX   other tests (further arguments go to ctest)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="$root/build"
+
+"$root/scripts/install-deps.sh"
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
+
+if [ $# -eq 0 ]; then
+    set -- -R '^tst_host_login_flow(_outcomes|_sleep)?$'
+fi
+
+# QtWebEngine refuses to start as root with its sandbox on.
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
+# The compositor's socket lives in a runtime folder of this run alone (Wayland wants it private).
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+weston_pid=
+cleanup() {
+    if [ -n "$weston_pid" ]; then
+        kill "$weston_pid" 2>/dev/null || true
+        wait "$weston_pid" 2>/dev/null || true
+    fi
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+socket=pvo-wayland-0
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+    --width=1280 --height=1024 >"$runtime/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 100); do
+    [ -S "$runtime/$socket" ] && break
+    if ! kill -0 "$weston_pid" 2>/dev/null; then
+        cat "$runtime/weston.log" >&2
+        echo "weston did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+[ -S "$runtime/$socket" ] || { cat "$runtime/weston.log" >&2; echo "weston made no socket" >&2; exit 1; }
+
+export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland
+unset DISPLAY
+
+cores=$(nproc)
+jobs=$((cores < 4 ? 4 : (cores > 8 ? 8 : cores)))
+dbus-run-session -- ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
