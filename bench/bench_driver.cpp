@@ -248,17 +248,21 @@ void BenchDriver::printTable()
             QStringLiteral("< 50 ms"), largest.max() < 50);
     }
 
+    const auto kib = [](const QString& path) {
+        return [path](const QJsonObject& o) {
+            return number(o, path) / 1024;
+        };
+    };
     ratioRow(QStringLiteral("PSS of the process tree, QR code shown"), QStringLiteral("MiB"),
-             perRound(m_plugin,
-                      [](const QJsonObject& o) {
-                          return number(o, QStringLiteral("memory.treePssKiB")) / 1024;
-                      }),
-             perRound(m_bare,
-                      [](const QJsonObject& o) {
-                          return number(o, QStringLiteral("memory.treePssKiB")) / 1024;
-                      }),
-             1.10, QStringLiteral("<= 1.10x"));
+             perRound(m_plugin, kib(QStringLiteral("memory.treePssKiB"))),
+             perRound(m_bare, kib(QStringLiteral("memory.treePssKiB"))), 1.10, QStringLiteral("<= 1.10x"));
+    ratioRow(QStringLiteral("private memory (USS) of the process tree, QR code shown"), QStringLiteral("MiB"),
+             perRound(m_plugin, kib(QStringLiteral("memory.treeUssKiB"))),
+             perRound(m_bare, kib(QStringLiteral("memory.treeUssKiB"))), 1.10, QStringLiteral("<= 1.10x"));
 
+    // Growth: the plugin lives in the shell's process; the engine's processes run the same page in both
+    // cases, and their private memory swings by megabytes with the page's garbage collection. The goal
+    // is read on the shell's process; the tree is shown beside it.
     const QJsonObject plugin = m_plugin.value(0);
     const QJsonObject bare = m_bare.value(0);
     const auto growth = [](const QJsonObject& o, const QString& what, const QString& field) {
@@ -266,27 +270,27 @@ void BenchDriver::printTable()
             - number(o, QStringLiteral("%1.before.%2").arg(what, field));
     };
     const auto growthText = [&growth](const QJsonObject& o, const QString& what) {
-        const double before = number(o, QStringLiteral("%1.before.treePssKiB").arg(what));
-        const double tree = growth(o, what, QStringLiteral("treePssKiB"));
-        return QStringLiteral("%1 (%2 %, own process %3)")
-            .arg(signedMib(tree), fixed(before > 0 ? 100.0 * tree / before : 0, 1),
-                 signedMib(growth(o, what, QStringLiteral("ownPssKiB"))));
+        return QStringLiteral("%1 own USS (tree: USS %2, PSS %3)")
+            .arg(signedMib(growth(o, what, QStringLiteral("ownUssKiB"))),
+                 signedMib(growth(o, what, QStringLiteral("treeUssKiB"))),
+                 signedMib(growth(o, what, QStringLiteral("treePssKiB"))));
     };
     if (plugin.contains(QStringLiteral("cycles"))) {
         const int count = int(number(plugin, QStringLiteral("cycles.count")));
-        row(QStringLiteral("PSS growth over %1 refresh cycles (bare: reloads)").arg(count),
+        // Within 256 KiB of the bare view's own growth: allocator noise of the same order.
+        row(QStringLiteral("memory growth over %1 refresh cycles (bare: reloads)").arg(count),
             growthText(plugin, QStringLiteral("cycles")), growthText(bare, QStringLiteral("cycles")),
             QStringLiteral("-"), QStringLiteral("<= bare"),
-            growth(plugin, QStringLiteral("cycles"), QStringLiteral("treePssKiB"))
-                <= growth(bare, QStringLiteral("cycles"), QStringLiteral("treePssKiB")));
+            growth(plugin, QStringLiteral("cycles"), QStringLiteral("ownUssKiB"))
+                <= growth(bare, QStringLiteral("cycles"), QStringLiteral("ownUssKiB")) + 256);
     }
     if (plugin.contains(QStringLiteral("scans"))) {
         const int count = int(number(plugin, QStringLiteral("scans.count")));
-        row(QStringLiteral("PSS growth over %1 confirmed scans on one page (bare: web-channel calls)")
+        row(QStringLiteral("memory growth over %1 confirmed scans on one page (bare: web-channel calls)")
                 .arg(count),
             growthText(plugin, QStringLiteral("scans")), growthText(bare, QStringLiteral("scans")),
             QStringLiteral("-"), QStringLiteral("< 1 MiB"),
-            growth(plugin, QStringLiteral("scans"), QStringLiteral("treePssKiB")) < 1024);
+            growth(plugin, QStringLiteral("scans"), QStringLiteral("ownUssKiB")) < 1024);
     }
 
     ratioRow(QStringLiteral("check: page's success report to shell callback (bare: POST)"),

@@ -69,9 +69,15 @@ bool BenchWorker::measureChecks(int count, QJsonObject& result)
 QJsonObject BenchWorker::memoryJson() const
 {
     const ProcessMemory::Reading reading = ProcessMemory::read(QCoreApplication::applicationPid());
-    return QJsonObject { { QStringLiteral("treePssKiB"), reading.treePssKiB },
+    QJsonObject engines;
+    for (const auto& engine : reading.engineUssKiB)
+        engines.insert(engine.first, engines.value(engine.first).toDouble() + double(engine.second));
+    return QJsonObject { { QStringLiteral("engineUssKiB"), engines },
+                         { QStringLiteral("treePssKiB"), reading.treePssKiB },
                          { QStringLiteral("ownPssKiB"), reading.ownPssKiB },
                          { QStringLiteral("ownRssKiB"), reading.ownRssKiB },
+                         { QStringLiteral("treeUssKiB"), reading.treeUssKiB },
+                         { QStringLiteral("ownUssKiB"), reading.ownUssKiB },
                          { QStringLiteral("engineProcesses"), reading.engineProcesses } };
 }
 
@@ -83,11 +89,11 @@ QJsonObject BenchWorker::settledMemory() const
     settle(2000);
     QElapsedTimer elapsed;
     elapsed.start();
-    qint64 previous = memoryJson().value(QStringLiteral("treePssKiB")).toVariant().toLongLong();
+    qint64 previous = memoryJson().value(QStringLiteral("treeUssKiB")).toVariant().toLongLong();
     while (elapsed.elapsed() < 6000) {
         settle(500);
         const QJsonObject now = memoryJson();
-        const qint64 pss = now.value(QStringLiteral("treePssKiB")).toVariant().toLongLong();
+        const qint64 pss = now.value(QStringLiteral("treeUssKiB")).toVariant().toLongLong();
         if (qAbs(pss - previous) * 200 <= previous)
             return now;
         previous = pss;

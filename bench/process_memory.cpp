@@ -41,20 +41,42 @@ QHash<qint64, ProcessInfo> allProcesses()
     return processes;
 }
 
+QString processType(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // The engine rewrites its command line into one string with spaces.
+    for (const QByteArray& argument : file.readAll().replace('\0', ' ').split(' ')) {
+        if (argument.startsWith("--type="))
+            return QString::fromLatin1(argument.mid(7));
+    }
+    return QString();
+}
+
 } // namespace
 
-qint64 ProcessMemory::rollupField(qint64 pid, const char* field)
+ProcessMemory::Rollup ProcessMemory::rollup(qint64 pid)
 {
+    Rollup values;
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray name = QByteArray(field) + ':';
+        return values;
     const QList<QByteArray> lines = file.readAll().split('\n');
     for (const QByteArray& line : lines) {
-        if (line.startsWith(name))
-            return line.mid(name.size()).trimmed().split(' ').value(0).toLongLong();
+        const int colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.left(colon);
+        const qint64 kib = line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
+        if (name == "Pss")
+            values.pss = kib;
+        else if (name == "Rss")
+            values.rss = kib;
+        else if (name == "Private_Clean" || name == "Private_Dirty")
+            values.uss += kib;
     }
-    return 0;
+    return values;
 }
 
 QList<qint64> ProcessMemory::engineProcesses(qint64 pid)
@@ -78,13 +100,20 @@ QList<qint64> ProcessMemory::engineProcesses(qint64 pid)
 ProcessMemory::Reading ProcessMemory::read(qint64 pid)
 {
     Reading reading;
-    reading.ownPssKiB = rollupField(pid, "Pss");
-    reading.ownRssKiB = rollupField(pid, "Rss");
-    reading.treePssKiB = reading.ownPssKiB;
+    const Rollup own = rollup(pid);
+    reading.ownPssKiB = own.pss;
+    reading.ownRssKiB = own.rss;
+    reading.ownUssKiB = own.uss;
+    reading.treePssKiB = own.pss;
+    reading.treeUssKiB = own.uss;
     const QList<qint64> engines = engineProcesses(pid);
     reading.engineProcesses = engines.size();
-    for (qint64 engine : engines)
-        reading.treePssKiB += rollupField(engine, "Pss");
+    for (qint64 engine : engines) {
+        const Rollup values = rollup(engine);
+        reading.treePssKiB += values.pss;
+        reading.treeUssKiB += values.uss;
+        reading.engineUssKiB.append({ processType(engine), values.uss });
+    }
     return reading;
 }
 

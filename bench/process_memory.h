@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -15,7 +16,12 @@ public:
         qint64 treePssKiB = 0; // the process and every QtWebEngineProcess below it
         qint64 ownPssKiB = 0; // the process alone
         qint64 ownRssKiB = 0;
+        // Private pages (USS): unlike PSS, not moved by other processes that map the same libraries.
+        qint64 treeUssKiB = 0;
+        qint64 ownUssKiB = 0;
         int engineProcesses = 0;
+        // Private pages of each web engine process by its --type (renderer, gpu-process, zygote, ...).
+        QList<QPair<QString, qint64>> engineUssKiB;
     };
 
     static Reading read(qint64 pid);
@@ -23,7 +29,13 @@ public:
     static QList<qint64> engineProcesses(qint64 pid);
 
 private:
-    static qint64 rollupField(qint64 pid, const char* field);
+    struct Rollup
+    {
+        qint64 pss = 0;
+        qint64 rss = 0;
+        qint64 uss = 0;
+    };
+    static Rollup rollup(qint64 pid);
 };
 
 } // namespace PvoBench
