@@ -2,13 +2,13 @@
 
 #include "bare_client.h"
 #include "bare_view.h"
+#include "random_text.h"
 
 #include "mock_service.h"
 #include "online_login_service.h"
 
 #include <QEventLoop>
 #include <QLabel>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
@@ -18,15 +18,6 @@ namespace PvoBench {
 namespace {
 
 constexpr int ScanTimeoutMs = 15000;
-
-QString sessionState()
-{
-    static const QLatin1String alphabet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QString state;
-    for (int i = 0; i < 32; ++i)
-        state.append(QLatin1Char(alphabet.at(QRandomGenerator::global()->bounded(alphabet.size()))));
-    return state;
-}
 
 } // namespace
 
@@ -77,7 +68,7 @@ void BareWorker::loadNewSession()
     // The address the plugin would load: a fresh state and the stand-in's binding id.
     QUrl url = m_service->qrcodeUrl();
     url.setQuery(
-        QStringLiteral("state=%1&ubid=%2").arg(sessionState(), QLatin1String(PvoTest::MockDefaults::ubid)));
+        QStringLiteral("state=%1&ubid=%2").arg(randomText(32), QLatin1String(PvoTest::MockDefaults::ubid)));
     m_bare->load(url);
 }
 

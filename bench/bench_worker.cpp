@@ -23,11 +23,6 @@ constexpr int QrTimeoutMs = 30000;
 constexpr int CycleWarmUp = 10;
 constexpr int ScanWarmUp = 50;
 
-double toMs(qint64 us)
-{
-    return double(us) / 1000.0;
-}
-
 } // namespace
 
 BenchWorker::BenchWorker(QObject* parent)

@@ -11,6 +11,10 @@ namespace PvoBench {
 // Microseconds on one monotonic clock for the whole process, so that heartbeat ticks, log marks and
 // the bench's own events can be compared.
 qint64 nowUs();
+inline double toMs(qint64 us)
+{
+    return double(us) / 1000.0;
+}
 
 // What the GUI thread's heartbeat saw in a time window.
 struct PauseSummary

@@ -1,6 +1,7 @@
 #include "plugin_worker.h"
 
 #include "log_marks.h"
+#include "random_text.h"
 
 #include "login_flow_host.h"
 #include "online_login_service.h"
@@ -13,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRandomGenerator>
 #include <QTimer>
 
 namespace PvoBench {
@@ -28,20 +28,6 @@ const QString CheckAnswered = QStringLiteral("Check login result success");
 const QString ShellCalled = QStringLiteral("Authenticate finished");
 
 constexpr int ScanTimeoutMs = 15000;
-
-double toMs(qint64 us)
-{
-    return double(us) / 1000.0;
-}
-
-QString randomKey(int length)
-{
-    static const QLatin1String alphabet("abcdefghijklmnopqrstuvwxyz0123456789");
-    QString key;
-    for (int i = 0; i < length; ++i)
-        key.append(QLatin1Char(alphabet.at(QRandomGenerator::global()->bounded(alphabet.size()))));
-    return key;
-}
 
 } // namespace
 
@@ -125,7 +111,7 @@ bool PluginWorker::barePost(double* ms)
     auto* manager = new QNetworkAccessManager;
     QNetworkRequest request(m_host->service()->checkUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QJsonObject body { { QStringLiteral("key"), randomKey(m_keyLength) },
+    const QJsonObject body { { QStringLiteral("key"), randomText(m_keyLength) },
                              { QStringLiteral("state"), m_host->lastPageState() } };
     const qint64 start = nowUs();
     QNetworkReply* reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
