@@ -161,7 +161,9 @@ int BenchDriver::run(const Options& options)
             ? QStringList { QStringLiteral("plugin"), QStringLiteral("bare") }
             : QStringList { QStringLiteral("bare"), QStringLiteral("plugin") };
         for (const QString& kind : order) {
-            if (!runWorker(kind, workerOptions, kind == QLatin1String("plugin") ? &plugin : &bare))
+            QJsonObject* result = kind == QLatin1String("plugin") ? &plugin : &bare;
+            // A busy machine can stall one process past a time-out; a second failure ends the run.
+            if (!runWorker(kind, workerOptions, result) && !runWorker(kind, workerOptions, result))
                 return 1;
         }
         m_plugin.append(plugin);
