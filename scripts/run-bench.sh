@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the benchmark (RelWithDebInfo, in build/) and runs it under Xvfb with a session bus of its own.
+# It prints a table of the plugin's figures beside a bare web view's and a bare request's; see the
+# README's Performance section. Arguments go to pvo-bench:
+#   --quick        2 rounds, growth over 50 refresh cycles and 200 scans (about a minute)
+#   --rounds N     rounds of the paired measurements (default 5)
+#   --warm N, --checks N, --cycles N, --scans N
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="$root/build"
+
+"$root/scripts/install-deps.sh"
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVO_SANITIZE=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target pvo-bench
+
+# QtWebEngine refuses to start as root with its sandbox on.
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/pvo-bench" "$@"
