@@ -5,8 +5,15 @@
 #   scripts/run-demo.sh                         a window; scan by opening the printed phone page
 #   scripts/run-demo.sh --headless [--shots DIR] under Xvfb: logs in by itself and saves pictures
 #                                               (chosen by itself when there is no display)
+#   --expect NAME   headless: the account the shell must hear of (default alice)
+#   --quiet         do not echo the host's log
 # While it runs, scripts/demo-control.sh changes the world (network, sleep, binding, locale, scans).
+# Headless, it prints how long the shell's callback came after the phone page's confirmation.
 set -euo pipefail
+
+usage() {
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+}
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root/build"
@@ -17,10 +24,26 @@ extra=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --headless) headless=1 ;;
-        --shots) shots="$2"; shift ;;
+        --shots | --expect)
+            if [ $# -lt 2 ]; then
+                echo "run-demo: $1 needs a value" >&2
+                usage >&2
+                exit 2
+            fi
+            if [ "$1" = --shots ]; then shots="$2"; else extra+=("$1" "$2"); fi
+            shift
+            ;;
         --shots=*) shots="${1#--shots=}" ;;
-        -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) extra+=("$1") ;;
+        --expect=* | --quiet) extra+=("$1") ;;
+        -h | --help)
+            usage
+            exit 0
+            ;;
+        *)
+            echo "run-demo: unknown option: $1" >&2
+            usage >&2
+            exit 2
+            ;;
     esac
     shift
 done

@@ -8,7 +8,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
 }
 
 stop_started() {
@@ -99,6 +99,10 @@ case "$command" in
         if [ -f "$dir/env" ]; then
             # shellcheck disable=SC1091
             . "$dir/env"
+        fi
+        # QtWebEngine refuses to start as root with its sandbox on.
+        if [ "$(id -u)" -eq 0 ]; then
+            export QTWEBENGINE_DISABLE_SANDBOX=1
         fi
         exec "$@"
         ;;
