@@ -7,28 +7,13 @@
 # lintian.txt. Fails when lintian reports an error.
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
-
-case "${1:-}" in
-    -h | --help)
-        usage
-        exit 0
-        ;;
-    -*)
-        echo "build-deb: unknown option: $1" >&2
-        usage >&2
-        exit 2
-        ;;
-esac
-if [ $# -gt 1 ]; then
-    echo "build-deb: too many arguments" >&2
-    usage >&2
-    exit 2
-fi
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
+case "${1:-}" in
+    -h | --help) usage; exit 0 ;;
+    -*) usage_error "unknown option: $1" ;;
+esac
+[ $# -le 1 ] || usage_error "too many arguments"
 output=${1:-"$root/build-deb"}
 mkdir -p "$output"
 output=$(cd "$output" && pwd)

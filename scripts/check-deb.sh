@@ -10,34 +10,20 @@
 # A package that was not installed before is removed again afterwards.
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 run_autopkgtest=1
 positional=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-autopkgtest) run_autopkgtest= ;;
-        -h | --help)
-            usage
-            exit 0
-            ;;
-        -*)
-            echo "check-deb: unknown option: $1" >&2
-            usage >&2
-            exit 2
-            ;;
+        -h | --help) usage; exit 0 ;;
+        -*) usage_error "unknown option: $1" ;;
         *) positional+=("$1") ;;
     esac
     shift
 done
-if [ ${#positional[@]} -gt 2 ]; then
-    echo "check-deb: too many arguments" >&2
-    usage >&2
-    exit 2
-fi
+[ ${#positional[@]} -le 2 ] || usage_error "too many arguments"
 deb_dir=${positional[0]:-"$root/build-deb"}
 build_dir=${positional[1]:-"$root/build"}
 

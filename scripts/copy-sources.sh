@@ -5,27 +5,13 @@
 #   scripts/copy-sources.sh DEST_DIR
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
-
-case "${1:-}" in
-    -h | --help)
-        usage
-        exit 0
-        ;;
-    "" | -*)
-        [ -n "${1:-}" ] && echo "copy-sources: unknown option: $1" >&2
-        usage >&2
-        exit 2
-        ;;
-esac
-if [ $# -ne 1 ]; then
-    usage >&2
-    exit 2
-fi
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
+case "${1:-}" in
+    -h | --help) usage; exit 0 ;;
+    -*) usage_error "unknown option: $1" ;;
+esac
+[ $# -eq 1 ] || usage_error "expected one folder"
 dest=$1
 mkdir -p "$dest"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then

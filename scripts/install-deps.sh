@@ -7,31 +7,16 @@
 #                                       (lintian, autopkgtest)
 set -euo pipefail
 
-usage() {
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
-}
-
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 package_tools=
 case "${1:-}" in
     "") ;;
     --package) package_tools=1 ;;
-    -h | --help)
-        usage
-        exit 0
-        ;;
-    *)
-        echo "install-deps: unknown option: $1" >&2
-        usage >&2
-        exit 2
-        ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage_error "unknown option: $1" ;;
 esac
-if [ $# -gt 1 ]; then
-    echo "install-deps: too many arguments" >&2
-    usage >&2
-    exit 2
-fi
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[ $# -le 1 ] || usage_error "too many arguments"
 # The test-only packages are wanted here, whatever build profiles the caller has set.
 unset DEB_BUILD_PROFILES
 

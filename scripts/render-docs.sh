@@ -4,32 +4,19 @@
 #   scripts/render-docs.sh [--out DIR]    (default: docs/states/)
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
-
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 args=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --out)
-            if [ $# -lt 2 ]; then
-                echo "render-docs: --out needs a folder" >&2
-                usage >&2
-                exit 2
-            fi
+            [ $# -ge 2 ] || usage_error "--out needs a folder"
             args+=(--out "$2")
             shift
             ;;
         --out=*) args+=("$1") ;;
-        -h | --help)
-            usage
-            exit 0
-            ;;
-        *)
-            echo "render-docs: unknown option: $1" >&2
-            usage >&2
-            exit 2
-            ;;
+        -h | --help) usage; exit 0 ;;
+        *) usage_error "unknown option: $1" ;;
     esac
     shift
 done

@@ -11,11 +11,8 @@
 # Headless, it prints how long the shell's callback came after the phone page's confirmation.
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 build_dir="$root/build"
 
 headless=
@@ -25,25 +22,14 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --headless) headless=1 ;;
         --shots | --expect)
-            if [ $# -lt 2 ]; then
-                echo "run-demo: $1 needs a value" >&2
-                usage >&2
-                exit 2
-            fi
+            [ $# -ge 2 ] || usage_error "$1 needs a value"
             if [ "$1" = --shots ]; then shots="$2"; else extra+=("$1" "$2"); fi
             shift
             ;;
         --shots=*) shots="${1#--shots=}" ;;
         --expect=* | --quiet) extra+=("$1") ;;
-        -h | --help)
-            usage
-            exit 0
-            ;;
-        *)
-            echo "run-demo: unknown option: $1" >&2
-            usage >&2
-            exit 2
-            ;;
+        -h | --help) usage; exit 0 ;;
+        *) usage_error "unknown option: $1" ;;
     esac
     shift
 done

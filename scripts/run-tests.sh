@@ -5,11 +5,8 @@
 # Further arguments go to ctest (for example -R tst_http_request).
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
-
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 sanitize=OFF
 build_dir="$root/build"
 case "${1:-}" in
@@ -18,25 +15,17 @@ case "${1:-}" in
         build_dir="$root/build-sanitize"
         shift
         ;;
-    -h | --help)
-        usage
-        exit 0
-        ;;
+    -h | --help) usage; exit 0 ;;
 esac
 # ctest ignores options it does not know: say so before building.
 ctest_options=$(ctest --help | grep -oE '(^|[ ,])-{1,2}[A-Za-z][-A-Za-z0-9]*' | tr -d ' ,')
 for argument in "$@"; do
     case "$argument" in
-        -h | --help)
-            usage
-            exit 0
-            ;;
+        -h | --help) usage; exit 0 ;;
         -*)
             name=${argument%%=*}
             if ! grep -qxF -- "$name" <<<"$ctest_options" && ! grep -qxF -- "${argument:0:2}" <<<"$ctest_options"; then
-                echo "run-tests: unknown option: $argument (neither this script's nor ctest's)" >&2
-                usage >&2
-                exit 2
+                usage_error "unknown option: $argument (neither this script's nor ctest's)"
             fi
             ;;
     esac

@@ -7,9 +7,7 @@
 #   tests/session-fixture.sh stop DIR           stop what start started, remove DIR
 set -euo pipefail
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/usage.sh"
 
 stop_started() {
     local dir=$1 pid_file pid
@@ -64,21 +62,9 @@ start() {
 }
 
 case "${1:-}" in
-    -h | --help)
-        usage
-        exit 0
-        ;;
-    start | stop | run)
-        if [ $# -lt 2 ]; then
-            usage >&2
-            exit 2
-        fi
-        ;;
-    *)
-        echo "session-fixture: unknown command: ${1:-}" >&2
-        usage >&2
-        exit 2
-        ;;
+    -h | --help) usage; exit 0 ;;
+    start | stop | run) [ $# -ge 2 ] || usage_error "$1 needs a folder" ;;
+    *) usage_error "unknown command: ${1:-}" ;;
 esac
 
 command=$1
@@ -91,10 +77,7 @@ case "$command" in
         rm -rf "$dir"
         ;;
     run)
-        if [ $# -eq 0 ]; then
-            usage >&2
-            exit 2
-        fi
+        [ $# -gt 0 ] || usage_error "run needs a program"
         # Values the environment has win over the fixture's.
         if [ -f "$dir/env" ]; then
             # shellcheck disable=SC1091
