@@ -20,7 +20,7 @@ esac
 # The test-only packages are wanted here, whatever build profiles the caller has set.
 unset DEB_BUILD_PROFILES
 
-# Checking a package for the package checks.
+# The tools that check the Debian package.
 tools=()
 if [ -n "$package_tools" ]; then
     tools=(lintian autopkgtest)
@@ -45,10 +45,11 @@ sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
-echo "Installing the build and test dependencies of debian/control ${missing_tools[*]}"
-"${sudo_cmd[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get build-dep -y -q --no-install-recommends "$root"
+echo "Installing the build and test dependencies of debian/control${missing_tools[*]:+, and ${missing_tools[*]}}"
+# Another apt may be running: wait for its lock rather than fail.
+apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+"${apt[@]}" update -q
+"${apt[@]}" build-dep -y -q --no-install-recommends "$root"
 if [ ${#missing_tools[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing_tools[@]}"
+    "${apt[@]}" install -y -q --no-install-recommends "${missing_tools[@]}"
 fi
