@@ -123,7 +123,6 @@ private:
     QString m_pluginDir;
     QString m_translationsDir;
     QString m_configDataRoot;
-    QString m_docDir;
     QStringList m_extraFiles;
     QStringList m_fileList;
     QStringList m_locales;
@@ -170,11 +169,11 @@ void TestHostInstalledPlugin::initTestCase()
     m_pluginDir = location("PVO_PLUGIN_INSTALL_DIR", PVO_INSTALL_PLUGIN_DIR);
     m_translationsDir = location("PVO_TRANSLATIONS_DIR", PVO_INSTALL_TRANSLATIONS_DIR);
     m_configDataRoot = location("PVO_CONFIG_DATA_ROOT", PVO_INSTALL_CONFIG_DATA_ROOT);
-    m_docDir = location("CMAKE_INSTALL_DOCDIR", PVO_INSTALL_DOC_DIR);
+    const QString docDir = location("CMAKE_INSTALL_DOCDIR", PVO_INSTALL_DOC_DIR);
     if (!given.isEmpty())
         qInfo("Locations given at configure time, checked where CMake put them: %s",
               PVO_INSTALL_GIVEN_LOCATIONS);
-    m_extraFiles = QStringList { m_docDir + QLatin1Char('/') + GuideName };
+    m_extraFiles = QStringList { docDir + QLatin1Char('/') + GuideName };
 
     m_destDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_destDir->isValid());
