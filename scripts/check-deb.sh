@@ -1,15 +1,35 @@
 #!/usr/bin/env bash
 # Checks the Debian package that build-deb.sh made: its fields and file list,
 # then extracts it into a scratch root and loads the plugin from there with the
-# host test of an installed tree.
-#   scripts/check-deb.sh [DEB_DIR [BUILD_DIR]]
+# host test of an installed tree, then runs the package's autopkgtest
+# (debian/tests) on this machine: it installs the package (with sudo when not
+# root) and runs the same test against the installed files.
+#   scripts/check-deb.sh [--no-autopkgtest] [DEB_DIR [BUILD_DIR]]
 # DEB_DIR (default build-deb/) holds the package; BUILD_DIR (default build/) is
 # a build of the same sources with the tests, as scripts/run-tests.sh makes it.
+# A package that was not installed before is removed again afterwards.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-deb_dir=${1:-"$root/build-deb"}
-build_dir=${2:-"$root/build"}
+. "$root/scripts/usage.sh"
+run_autopkgtest=1
+positional=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --no-autopkgtest) run_autopkgtest= ;;
+        -h | --help) usage; exit 0 ;;
+        -*) usage_error "unknown option: $1" ;;
+        *) positional+=("$1") ;;
+    esac
+    shift
+done
+[ ${#positional[@]} -le 2 ] || usage_error "too many arguments"
+deb_dir=${positional[0]:-"$root/build-deb"}
+build_dir=${positional[1]:-"$root/build"}
+
+if [ -n "$run_autopkgtest" ]; then
+    "$root/scripts/install-deps.sh" --package
+fi
 
 package=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
@@ -37,12 +57,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for dependency in libqt5core5a libc6 libqt5svg5; do
     [[ "$depends" == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for service in network-manager logind ca-certificates; do
+    [[ "$recommends" == *"$service"* ]] || fail "Recommends lacks $service: $recommends"
+done
 
 # Files: exactly these, owned by root, none executable.
 plugin_dir=/usr/lib/$multiarch/pvo-shell/modules
 translations_dir=/usr/share/pvo-wechat-auth-plugin/translations
 config_data_root=/usr/share/pvo/configs
-doc_files=("/usr/share/doc/$package/changelog.gz" "/usr/share/doc/$package/copyright")
+doc_files=("/usr/share/doc/$package/admin-guide.md.gz" "/usr/share/doc/$package/changelog.gz"
+    "/usr/share/doc/$package/copyright")
 expected=$(
     {
         echo "$plugin_dir/libpvo-wechat-auth-plugin.so"
@@ -75,6 +100,34 @@ PVO_INSTALLED_ROOT="$scratch" \
     PVO_INSTALLED_EXTRA_FILES="${doc_files[*]}" \
     QT_QPA_PLATFORM=offscreen \
     "$checker" || fail "the extracted package failed tst_host_installed_plugin"
+
+# The autopkgtest, with autopkgtest's null server: on this machine, on the sources
+# as they are in git (no build folders), with the suite's test program.
+if [ -n "$run_autopkgtest" ]; then
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo_cmd=(sudo)
+    fi
+    was_installed=
+    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        was_installed=1
+    fi
+    tree="$scratch/source"
+    "$root/scripts/copy-sources.sh" "$tree"
+    # Another apt may be running: wait for its lock rather than fail.
+    printf 'DPkg::Lock::Timeout "600";\n' >"$scratch/apt.conf"
+    status=0
+    "${sudo_cmd[@]}" env APT_CONFIG="$scratch/apt.conf" \
+        autopkgtest --env=PVO_INSTALLED_CHECKER="$(cd "$(dirname "$checker")" && pwd)/$(basename "$checker")" \
+        --output-dir "$scratch/autopkgtest" "$deb" "$tree" -- null || status=$?
+    if [ -z "$was_installed" ]; then
+        "${sudo_cmd[@]}" env APT_CONFIG="$scratch/apt.conf" dpkg -r "$package" >/dev/null || true
+    fi
+    if [ "$status" -ne 0 ]; then
+        fail "the autopkgtest failed (exit $status)"
+    fi
+    "${sudo_cmd[@]}" rm -rf "$scratch/autopkgtest"
+fi
 
 if [ "$failed" -ne 0 ]; then
     exit 1

@@ -1,48 +1,55 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, testing and the demo need,
-# skipping those already present.
+# Installs the Debian 12 packages that building, testing and the demo need: the
+# Build-Depends of debian/control, the test-only ones (<!nocheck>) included, with
+# apt-get build-dep on the source tree. Does nothing when they are all there.
 #   scripts/install-deps.sh             for the build, the tests and the demo
-#   scripts/install-deps.sh --package   the tools that build and check the Debian
-#                                       package (its build dependencies are in
-#                                       debian/control; build-deb.sh installs them)
+#   scripts/install-deps.sh --package   also the tools that check the Debian package
+#                                       (lintian, autopkgtest)
 set -euo pipefail
 
-if [ "${1:-}" = "--package" ]; then
-    packages=(dpkg-dev debhelper lintian)
-else
-    packages=(
-        build-essential cmake ninja-build pkg-config
-        qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-        qtwebengine5-dev libqt5webchannel5-dev
-        qttools5-dev qttools5-dev-tools
-        xvfb xauth dbus python3-dbusmock python3-dbus python3-qrcode
-        libnss3-tools openssl
-        # the screen reader's view: the accessibility bus and registry, and the reader's AT-SPI binding
-        at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-        # the login flow and the demo on Wayland: a headless compositor and Qt's platform for it
-        weston qtwayland5
-        fonts-dejavu-core
-        # a CJK font: the Chinese, Japanese and Korean translations in the demo, in
-        # docs/states and in tst_translations_layout
-        fonts-wqy-microhei
-    )
-fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
+package_tools=
+case "${1:-}" in
+    "") ;;
+    --package) package_tools=1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage_error "unknown option: $1" ;;
+esac
+[ $# -le 1 ] || usage_error "too many arguments"
+# The test-only packages are wanted here, whatever build profiles the caller has set.
+unset DEB_BUILD_PROFILES
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
+# The tools that check the Debian package.
+tools=()
+if [ -n "$package_tools" ]; then
+    tools=(lintian autopkgtest)
+fi
+missing_tools=()
+for tool in "${tools[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$tool" 2>/dev/null | grep -q "install ok installed"; then
+        missing_tools+=("$tool")
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# dpkg-checkbuilddeps (dpkg-dev, which build-essential brings) answers without
+# root and without the network; before the first install it is not there yet.
+if command -v dpkg-checkbuilddeps >/dev/null 2>&1 \
+    && dpkg-checkbuilddeps "$root/debian/control" >/dev/null 2>&1 \
+    && dpkg-query -W -f='${Status}' build-essential 2>/dev/null | grep -q "install ok installed" \
+    && [ ${#missing_tools[@]} -eq 0 ]; then
     exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
-"${sudo_cmd[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "Installing the build and test dependencies of debian/control${missing_tools[*]:+, and ${missing_tools[*]}}"
+# Another apt may be running: wait for its lock rather than fail.
+apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+"${apt[@]}" update -q
+"${apt[@]}" build-dep -y -q --no-install-recommends "$root"
+if [ ${#missing_tools[@]} -gt 0 ]; then
+    "${apt[@]}" install -y -q --no-install-recommends "${missing_tools[@]}"
+fi

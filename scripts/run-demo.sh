@@ -7,10 +7,14 @@
 #                                               (chosen by itself when there is no display)
 #   scripts/run-demo.sh --wayland [...]         on Wayland: in the running compositor, or with
 #                                               --headless under weston's headless backend
+#   --expect NAME   headless: the account the shell must hear of (default alice)
+#   --quiet         do not echo the host's log
 # While it runs, scripts/demo-control.sh changes the world (network, sleep, binding, locale, scans).
+# Headless, it prints how long the shell's callback came after the phone page's confirmation.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 build_dir="$root/build"
 
 headless=
@@ -21,10 +25,15 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --headless) headless=1 ;;
         --wayland) wayland=1 ;;
-        --shots) shots="$2"; shift ;;
+        --shots | --expect)
+            [ $# -ge 2 ] || usage_error "$1 needs a value"
+            if [ "$1" = --shots ]; then shots="$2"; else extra+=("$1" "$2"); fi
+            shift
+            ;;
         --shots=*) shots="${1#--shots=}" ;;
-        -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) extra+=("$1") ;;
+        --expect=* | --quiet) extra+=("$1") ;;
+        -h | --help) usage; exit 0 ;;
+        *) usage_error "unknown option: $1" ;;
     esac
     shift
 done

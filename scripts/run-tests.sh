@@ -6,13 +6,30 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 sanitize=OFF
 build_dir="$root/build"
-if [ "${1:-}" = "--sanitize" ]; then
-    sanitize=ON
-    build_dir="$root/build-sanitize"
-    shift
-fi
+case "${1:-}" in
+    --sanitize)
+        sanitize=ON
+        build_dir="$root/build-sanitize"
+        shift
+        ;;
+    -h | --help) usage; exit 0 ;;
+esac
+# ctest ignores options it does not know: say so before building.
+ctest_options=$(ctest --help | grep -oE '(^|[ ,])-{1,2}[A-Za-z][-A-Za-z0-9]*' | tr -d ' ,')
+for argument in "$@"; do
+    case "$argument" in
+        -h | --help) usage; exit 0 ;;
+        -*)
+            name=${argument%%=*}
+            if ! grep -qxF -- "$name" <<<"$ctest_options" && ! grep -qxF -- "${argument:0:2}" <<<"$ctest_options"; then
+                usage_error "unknown option: $argument (neither this script's nor ctest's)"
+            fi
+            ;;
+    esac
+done
 
 "$root/scripts/install-deps.sh"
 
