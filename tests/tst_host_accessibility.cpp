@@ -177,7 +177,8 @@ void TestHostAccessibility::screenReader()
     QStringList labels;
     for (const QJsonValue& label : view.value(QStringLiteral("labels")).toArray())
         labels.append(label.toObject().value(QStringLiteral("name")).toString());
-    QVERIFY2(labels.contains(scanTitle), qPrintable(labels.join(QLatin1String(" | "))));
+    // The title, and the tip line, which has no text for this hint.
+    QCOMPARE(labels, (QStringList { scanTitle, QString() }));
     QCOMPARE(view.value(QStringLiteral("button")).toObject().value(QStringLiteral("actions")).toArray(),
              QJsonArray());
 
@@ -224,6 +225,23 @@ void TestHostAccessibility::screenReader()
              scanTitle);
     QCOMPARE(view.value(QStringLiteral("button")).toObject().value(QStringLiteral("actions")).toArray(),
              QJsonArray());
+
+    // The one hint with a tip: the view is described by both lines, and the tip reaches the reader.
+    const QString networkTitle = translated(PvoTest::HintContext, LoginFlowHost::networkFailure());
+    const QString networkTip = translated(PvoTest::HintContext, LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.networkManager()->setConnectivity(1));
+    QVERIFY(m_host.waitForTitle(networkTitle));
+    view = readView();
+    QCOMPARE(view.value(QStringLiteral("view")).toObject().value(QStringLiteral("description")).toString(),
+             networkTitle + QLatin1Char('\n') + networkTip);
+    labels.clear();
+    for (const QJsonValue& label : view.value(QStringLiteral("labels")).toArray())
+        labels.append(label.toObject().value(QStringLiteral("name")).toString());
+    QCOMPARE(labels, (QStringList { networkTitle, networkTip }));
+    QVERIFY2(waitForEvent(QStringLiteral("object:text-changed:insert"), networkTip),
+             QJsonDocument(m_events).toJson().constData());
+    QVERIFY(m_host.networkManager()->setConnectivity(4));
+    QVERIFY(m_host.waitForQrCode(15000, scanTitle));
 }
 
 PVO_ACCESSIBILITY_TEST_MAIN(TestHostAccessibility)

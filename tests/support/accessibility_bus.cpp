@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace PvoTest {
 
@@ -83,8 +84,20 @@ bool AccessibilityBus::startAccessibilityBus(int timeoutMs)
 {
     if (m_sessionAddress.isEmpty())
         return fail(QStringLiteral("no session bus"));
-    // The bridge exists once something has asked whether accessibility is active.
+    // The bridge exists once something has asked whether accessibility is active. It reads its state on
+    // a zero timer after it is created, and that must happen before the bus appears (see the header): a
+    // zero timer started now fires after the bridge's.
     QAccessible::isActive();
+    bool settled = false;
+    QTimer::singleShot(0, [&settled] {
+        settled = true;
+    });
+    if (!QTest::qWaitFor(
+            [&settled] {
+                return settled;
+            },
+            5000))
+        return fail(QStringLiteral("the event loop did not run"));
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected())
         return fail(QStringLiteral("not connected to the session bus"));
@@ -94,6 +107,11 @@ bool AccessibilityBus::startAccessibilityBus(int timeoutMs)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+    // The launcher needs no display. at-spi2-core can publish the bus on the X root window (AT_SPI_BUS),
+    // where every Qt program on the display that the tests share would pick it up; Debian's launcher did
+    // not here, but this one is kept off the display all the same.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     m_launcher.reset(new QProcess);
     m_launcher->setProcessEnvironment(environment);
     m_launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);

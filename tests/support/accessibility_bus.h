@@ -20,11 +20,12 @@ namespace PvoTest {
 // created its accessibility bridge: it starts at-spi-bus-launcher on that session bus and waits until
 // Qt's bridge is active.
 //
-// The order matters with Qt 5.15: when org.a11y.Bus is already on the session bus as the bridge starts,
-// the bridge turns itself on before its asynchronous GetAddress call has connected it to the
-// accessibility bus, registers with an unconnected connection ("Error in contacting registry ... Not
-// connected to D-Bus server") and never tries again. A bus that appears later is picked up through
-// Qt's service watcher, and the bridge connects first, then registers.
+// The order matters with Qt 5.15: when org.a11y.Bus is already on the session bus as the bridge reads
+// its state (on a zero timer after its creation), the bridge turns itself on before its asynchronous
+// GetAddress call has connected it to the accessibility bus, registers with an unconnected connection
+// ("Error in contacting registry ... Not connected to D-Bus server") and never tries again. A bus that
+// appears later is picked up through Qt's service watcher, and the bridge connects first, then
+// registers.
 class AccessibilityBus
 {
 public:
