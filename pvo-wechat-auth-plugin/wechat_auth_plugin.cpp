@@ -143,7 +143,7 @@ QDBusMessage userPropertyRead(uid_t uid, const QString& property)
 // The accounts service is absent: what an invalid interface object meant.
 bool isServiceAbsent(const QDBusError& error)
 {
-    return error.type() == QDBusError::ServiceUnknown
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected
         || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
