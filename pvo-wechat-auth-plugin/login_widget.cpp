@@ -18,7 +18,6 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFile>
 #include <QFutureWatcher>
@@ -380,8 +379,8 @@ void LoginWidget::readConnectivity(const std::function<void(bool, int, bool)>& d
             // Absent or not answering: as an invalid interface. Any other error
             // is a failed read, which reads as 0.
             const bool absent = error.type() == QDBusError::ServiceUnknown
-                || error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout
-                || error.type() == QDBusError::TimedOut
+                || error.type() == QDBusError::Disconnected || error.type() == QDBusError::NoReply
+                || error.type() == QDBusError::Timeout || error.type() == QDBusError::TimedOut
                 || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
             done(!absent, 0, fresh);
             return;

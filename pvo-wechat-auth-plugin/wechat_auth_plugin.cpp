@@ -9,7 +9,6 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGlobalStatic>
 #include <QJsonArray>
@@ -42,9 +41,9 @@ const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 const QString WechatAuthEnabledProperty = QStringLiteral("WechatAuthEnabled");
 const QString LocaleProperty = QStringLiteral("Locale");
 
-// The shell waits for the answer of "IsPluginEnabled" on its GUI thread: a lock screen that does not
-// answer for the D-Bus default of 25 s looks dead.
-constexpr int EnabledReadTimeoutMs = 1000;
+// A read that the GUI thread waits for (the answer of "IsPluginEnabled", which the shell waits for) ends
+// after this: a lock screen that does not answer for the D-Bus default of 25 s looks dead.
+constexpr int BlockingReadTimeoutMs = 1000;
 
 // A malformed text from the shell is logged by its length and its beginning only.
 constexpr int LoggedShellTextChars = 1024;
@@ -143,7 +142,7 @@ QDBusMessage userPropertyRead(uid_t uid, const QString& property)
 // The accounts service is absent: what an invalid interface object meant.
 bool isServiceAbsent(const QDBusError& error)
 {
-    return error.type() == QDBusError::ServiceUnknown
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected
         || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
@@ -307,7 +306,7 @@ bool WechatAuthPlugin::askShellForProperties()
 QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 {
     const QDBusMessage reply = QDBusConnection::systemBus().call(userPropertyRead(uid, LocaleProperty),
-                                                                 QDBus::Block, EnabledReadTimeoutMs);
+                                                                 QDBus::Block, BlockingReadTimeoutMs);
     return localeFromReply(reply, uid);
 }
 
@@ -425,13 +424,13 @@ bool WechatAuthPlugin::isPluginEnabled() const
     qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
     // The shell waits for this answer: bounded, and without the introspection of an interface object.
     const QDBusMessage reply = QDBusConnection::systemBus().call(
-        userPropertyRead(uid, WechatAuthEnabledProperty), QDBus::Block, EnabledReadTimeoutMs);
+        userPropertyRead(uid, WechatAuthEnabledProperty), QDBus::Block, BlockingReadTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage && isServiceAbsent(QDBusError(reply))) {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";
         return enabled;
     }
     if (reply.type() == QDBusMessage::ErrorMessage && isNoAnswer(QDBusError(reply))) {
-        qCWarning(PVO_QR_ATUH) << "Account service did not answer within" << EnabledReadTimeoutMs
+        qCWarning(PVO_QR_ATUH) << "Account service did not answer within" << BlockingReadTimeoutMs
                                << "ms, use default value";
         return enabled;
     }

@@ -213,7 +213,7 @@ void TestHostFaultsCheck::checkFaults()
     qInfo("check ended after %lld ms; largest gap of the GUI thread %lld ms", elapsed,
           heartbeat.largestGapMs());
     // The thread waits for nothing; over the 30 s rows a busy machine's scheduling shows as well.
-    const qint64 bound = maxMs > 10000 ? 100 : 50;
+    const qint64 bound = GuiHeartbeat::healthyBoundMs() * (maxMs > 10000 ? 2 : 1);
     QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
 }
 

@@ -202,7 +202,7 @@ void TestHostFaultsDesktop::accountsFaults()
           "largest gap of the flow %lld ms",
           QTest::currentDataTag(), shellCallsMs, enabledMs, showMs, m_bareViewShowMs,
           heartbeat.largestGapMs());
-    const qint64 bound = fault == Fault::Healthy ? 50 : 1100;
+    const qint64 bound = fault == Fault::Healthy ? GuiHeartbeat::healthyBoundMs() : 1100;
     QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
     QVERIFY2(enabledMs < bound, qPrintable(QString::number(enabledMs)));
     QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
@@ -268,7 +268,7 @@ void TestHostFaultsDesktop::systemNetworkFaults()
           "the "
           "flow %lld ms",
           QTest::currentDataTag(), shellCallsMs, showMs, m_bareViewShowMs, heartbeat.largestGapMs());
-    const qint64 bound = fault == Fault::Healthy ? 50 : 1100;
+    const qint64 bound = fault == Fault::Healthy ? GuiHeartbeat::healthyBoundMs() : 1100;
     QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
     QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
 }

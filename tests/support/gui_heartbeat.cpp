@@ -21,6 +21,15 @@ GuiHeartbeat::GuiHeartbeat(QObject* parent)
 
 GuiHeartbeat::~GuiHeartbeat() = default;
 
+qint64 GuiHeartbeat::healthyBoundMs()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 4 * 50;
+#else
+    return 50;
+#endif
+}
+
 void GuiHeartbeat::start()
 {
     m_largestGapMs = 0;

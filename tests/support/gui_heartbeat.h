@@ -24,6 +24,10 @@ public:
     qint64 largestGapMs() const;
     int ticks() const { return m_ticks; }
 
+    // The largest gap allowed while every outside party is healthy: 50 ms, four times that in a build with
+    // the sanitizers, which slow every step down.
+    static qint64 healthyBoundMs();
+
 private:
     void tick();
 
