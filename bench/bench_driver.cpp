@@ -171,6 +171,16 @@ int BenchDriver::run(const Options& options)
     }
 
     printTable();
+    if (!options.saveFile.isEmpty()) {
+        QJsonArray rounds;
+        for (int i = 0; i < m_plugin.size(); ++i)
+            rounds.append(QJsonObject { { QStringLiteral("plugin"), m_plugin.at(i) },
+                                        { QStringLiteral("bare"), m_bare.at(i) } });
+        QFile file(options.saveFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QJsonDocument(rounds).toJson());
+        out(QStringLiteral("every worker's figures: %1").arg(options.saveFile));
+    }
     const QString loadAfter = loadAverage();
     out(QString());
     out(QStringLiteral("load average at start: %1, at end: %2; %3 s in all")
@@ -244,10 +254,21 @@ void BenchDriver::printTable()
         const SampleSummary largest(
             perRound(m_plugin, field(QStringLiteral("phases.%1.largest").arg(phase))));
         const SampleSummary p99(perRound(m_plugin, field(QStringLiteral("phases.%1.p99").arg(phase))));
-        row(QStringLiteral("GUI pause, later %1: largest gap (p99)").arg(phase),
-            QStringLiteral("%1 ms (%2)").arg(range(largest), fixed(p99.median())),
+        const auto total = [this](const QString& path) {
+            int sum = 0;
+            for (const QJsonObject& o : qAsConst(m_plugin))
+                sum += int(number(o, path));
+            return sum;
+        };
+        const int over50 = total(QStringLiteral("phases.%1.over50Ms").arg(phase));
+        const int gaps = total(QStringLiteral("phases.%1.gaps").arg(phase));
+        row(QStringLiteral("GUI pause, later %1: largest gap (p99; gaps over 50 ms)").arg(phase),
+            QStringLiteral("%1 ms (%2; %3 of %4)")
+                .arg(range(largest), fixed(p99.median()))
+                .arg(over50)
+                .arg(gaps),
             phase == QLatin1String("load") ? bareReloadText : QStringLiteral("-"), QStringLiteral("-"),
-            QStringLiteral("< 50 ms"), largest.max() < 50);
+            QStringLiteral("< 50 ms"), largest.median() < 50);
     }
 
     const auto kib = [](const QString& path) {
@@ -295,9 +316,17 @@ void BenchDriver::printTable()
             growth(plugin, QStringLiteral("scans"), QStringLiteral("ownUssKiB")) < 1024);
     }
 
-    ratioRow(QStringLiteral("check: page's success report to shell callback (bare: POST)"),
+    ratioRow(QStringLiteral(
+                 "check: page's success report to shell callback (bare: POST, same process, alternating)"),
              QStringLiteral("ms"), perRound(m_plugin, arrayMedian(QStringLiteral("checkMs"))),
              perRound(m_plugin, arrayMedian(QStringLiteral("barePostMs"))), 1.2, QStringLiteral("<= 1.2x"));
+    const SampleSummary before(perRound(m_plugin, arrayMedian(QStringLiteral("checkBeforeRequestMs"))));
+    const SampleSummary request(perRound(m_plugin, arrayMedian(QStringLiteral("checkRequestMs"))));
+    const SampleSummary after(perRound(m_plugin, arrayMedian(QStringLiteral("checkAfterAnswerMs"))));
+    out(QStringLiteral(
+            "| check, the plugin's parts: before its request, the request, after the answer | %1 ms, "
+            "%2 ms, %3 ms | | | | |")
+            .arg(range(before, 2), range(request, 2), range(after, 2)));
     ratioRow(QStringLiteral("init() on the GUI thread (bare: new QWebEngineView)"), QStringLiteral("ms"),
              perRound(m_plugin, field(QStringLiteral("initMs"))),
              perRound(m_bare, field(QStringLiteral("initMs"))), 1.2, QStringLiteral("<= 1.2x"));

@@ -23,6 +23,7 @@ public:
         BenchWorker::Options light { 5, 20, 0, 0 };
         int cycles = 200;
         int scans = 1000;
+        QString saveFile; // every worker's figures, as JSON
     };
 
     int run(const Options& options);

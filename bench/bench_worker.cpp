@@ -51,7 +51,8 @@ QJsonObject BenchWorker::pausesJson(const PauseSummary& pauses)
 {
     return QJsonObject { { QStringLiteral("largest"), pauses.largestMs },
                          { QStringLiteral("p99"), pauses.p99Ms },
-                         { QStringLiteral("gaps"), pauses.gaps } };
+                         { QStringLiteral("gaps"), pauses.gaps },
+                         { QStringLiteral("over50Ms"), pauses.over50Ms } };
 }
 
 bool BenchWorker::measureChecks(int count, QJsonObject& result)

@@ -63,6 +63,7 @@ PauseSummary Heartbeat::summarise(QVector<double> gaps)
     if (gaps.isEmpty())
         return summary;
     std::sort(gaps.begin(), gaps.end());
+    summary.over50Ms = int(gaps.constEnd() - std::upper_bound(gaps.constBegin(), gaps.constEnd(), 50.0));
     summary.largestMs = gaps.constLast();
     const int index = std::min(int(gaps.size()) - 1, int(std::ceil(0.99 * gaps.size())) - 1);
     summary.p99Ms = gaps.at(std::max(0, index));

@@ -22,6 +22,7 @@ struct PauseSummary
     double largestMs = 0; // the largest gap between two ticks that overlaps the window
     double p99Ms = 0; // the 99th percentile of those gaps
     int gaps = 0;
+    int over50Ms = 0; // gaps longer than 50 ms
 };
 
 // A 5 ms precise timer on the GUI thread. Every tick is recorded; a gap between two ticks longer than

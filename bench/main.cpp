@@ -1,6 +1,6 @@
 // pvo-bench: the plugin against a bare web view and a bare request; see the README's Performance section.
 //
-//   pvo-bench [--rounds N] [--quick] [--warm N] [--checks N] [--cycles N] [--scans N]
+//   pvo-bench [--rounds N] [--quick] [--warm N] [--checks N] [--cycles N] [--scans N] [--save FILE]
 //
 // Run it through scripts/run-bench.sh, which builds it and gives it a display and a session bus. It
 // starts itself again as "--worker plugin|bare" for every measured process.
@@ -84,6 +84,10 @@ int main(int argc, char** argv)
     options.light.checks = qMax(1, intArgument(argc, argv, "--checks", options.light.checks));
     options.cycles = qMax(0, intArgument(argc, argv, "--cycles", options.cycles));
     options.scans = qMax(0, intArgument(argc, argv, "--scans", options.scans));
+    const QStringList arguments = app.arguments();
+    const int save = arguments.indexOf(QStringLiteral("--save"));
+    if (save > 0 && save + 1 < arguments.size())
+        options.saveFile = arguments.at(save + 1);
     PvoBench::BenchDriver driver;
     return driver.run(options);
 }

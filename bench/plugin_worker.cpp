@@ -24,6 +24,7 @@ const QString LookupStarts = QStringLiteral("Going to load qrcode url");
 const QString LookupEnds = QStringLiteral("Get ubid finished");
 const QString PageReported = QStringLiteral("QRCode load finished");
 const QString ScanReported = QStringLiteral("Auth state:");
+const QString CheckSent = QStringLiteral("Check login result, url:");
 const QString CheckAnswered = QStringLiteral("Check login result success");
 const QString ShellCalled = QStringLiteral("Authenticate finished");
 
@@ -48,8 +49,8 @@ bool PluginWorker::setUp()
     if (!m_host->start())
         return fail(m_host->errorString());
     // After the host's own log capture, which would keep every line.
-    m_marks.reset(
-        new LogMarks({ LookupStarts, LookupEnds, PageReported, ScanReported, CheckAnswered, ShellCalled }));
+    m_marks.reset(new LogMarks(
+        { LookupStarts, LookupEnds, PageReported, ScanReported, CheckSent, CheckAnswered, ShellCalled }));
     m_host->connectShell();
     return true;
 }
@@ -108,12 +109,13 @@ bool PluginWorker::scanOnce()
 
 bool PluginWorker::barePost(double* ms)
 {
+    const QJsonObject body { { QStringLiteral("key"), randomText(m_keyLength) },
+                             { QStringLiteral("state"), m_host->lastPageState() } };
+    // From before the manager exists: the plugin makes its manager when it sends the check.
+    const qint64 start = nowUs();
     auto* manager = new QNetworkAccessManager;
     QNetworkRequest request(m_host->service()->checkUrl());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QJsonObject body { { QStringLiteral("key"), randomText(m_keyLength) },
-                             { QStringLiteral("state"), m_host->lastPageState() } };
-    const qint64 start = nowUs();
     QNetworkReply* reply = manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -137,13 +139,21 @@ bool PluginWorker::measureChecks(int count, QJsonObject& result)
 {
     QJsonArray checks;
     QJsonArray posts;
+    // Where the plugin's time goes: before its request is sent, the request, and after the answer.
+    QJsonArray beforeRequest;
+    QJsonArray request;
+    QJsonArray afterAnswer;
     for (int i = 0; i < count; ++i) {
         if (!scanOnce())
             return false;
         const qint64 reported = m_marks->last(ScanReported);
+        const qint64 sent = m_marks->last(CheckSent);
         const qint64 answered = m_marks->last(CheckAnswered);
         const qint64 called = m_marks->last(ShellCalled);
         checks.append(toMs(called - reported));
+        beforeRequest.append(toMs(sent - reported));
+        request.append(toMs(answered - sent));
+        afterAnswer.append(toMs(called - answered));
         m_check.append({ reported, answered });
         m_callback.append({ answered, called });
         double ms = 0;
@@ -153,6 +163,9 @@ bool PluginWorker::measureChecks(int count, QJsonObject& result)
     }
     result.insert(QStringLiteral("checkMs"), checks);
     result.insert(QStringLiteral("barePostMs"), posts);
+    result.insert(QStringLiteral("checkBeforeRequestMs"), beforeRequest);
+    result.insert(QStringLiteral("checkRequestMs"), request);
+    result.insert(QStringLiteral("checkAfterAnswerMs"), afterAnswer);
     return true;
 }
 

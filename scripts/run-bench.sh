@@ -20,4 +20,4 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/pvo-bench" "$@"
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/pvo-bench" --save "$build_dir/bench-results.json" "$@"
