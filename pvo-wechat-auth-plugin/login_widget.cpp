@@ -111,11 +111,13 @@ void LoginWidget::initUI()
     m_qrStateFrame->setFixedSize(145, 145);
 
     m_titleLabel = new QLabel(this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     Zek::Widget::ZFontSizeManager::instance()->bind(m_titleLabel, TitleSizeType, LabelWeight);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setWordWrap(true);
 
     m_tipLabel = new QLabel(this);
+    m_tipLabel->setObjectName(QStringLiteral("tipLabel"));
     Zek::Widget::ZFontSizeManager::instance()->bind(m_tipLabel, TipSizeType, LabelWeight);
     m_tipLabel->setAlignment(Qt::AlignCenter);
     m_tipLabel->setWordWrap(true);

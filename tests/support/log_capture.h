@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace PvoTest {
@@ -46,6 +47,9 @@ public:
     // True when any line of any category and level contains substring, e.g. to show that a secret is
     // never logged.
     bool anyContains(const QString& substring) const;
+
+    // The lines of one category as "level: message", in order.
+    QStringList lines(const QString& category) const;
 
     // All lines as "category level: message", one per line, for failure messages.
     QString dump() const;

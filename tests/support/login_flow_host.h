@@ -1,6 +1,7 @@
 #pragma once
 
 #include "log_capture.h"
+#include "shell_stand_in.h"
 
 #include <QList>
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QPluginLoader;
 class QTemporaryDir;
 class QWidget;
 
@@ -38,11 +38,11 @@ struct LoginFlowOptions
     unsigned int uid = 1000;
 };
 
-// A shell for flow tests: it loads the built plugin through QPluginLoader and its interface, answers the
-// plugin's properties request, records the authentication callbacks, and shows the plugin's content in a
-// window of its own. Around it run a private system bus with the five D-Bus stand-ins and the development
-// online-login service, and the plugin's configuration points the QR page (HTTP, 127.0.0.1) and the check
-// (HTTPS, trusted through Qt's default SSL configuration) at that service.
+// A shell for flow tests: through the shell stand-in it loads the built plugin by file name and interface,
+// answers the plugin's properties request and records the authentication callbacks; it shows the plugin's
+// content in a window of its own. Around it run a private system bus with the five D-Bus stand-ins and the
+// development online-login service, and the plugin's configuration points the QR page (HTTP, 127.0.0.1) and
+// the check (HTTPS, trusted through Qt's default SSL configuration) at that service.
 //
 // What the view shows is read from the widget tree only (public Qt object APIs): the title and tip labels,
 // the QR frame's visible content and overlay, and the QR snapshot. One host per process.
@@ -53,15 +53,7 @@ class LoginFlowHost : public QObject
 public:
     using Options = LoginFlowOptions;
 
-    struct AuthCall
-    {
-        int result = 0;
-        QString account;
-        QString reserved1;
-        QString reserved2;
-        QString reserved3;
-        void* appData = nullptr;
-    };
+    using AuthCall = ShellStandIn::AuthCall;
 
     // What the QR frame shows.
     enum class Look { Unknown, Spinner, QrCode, Placeholder, NetworkError };
@@ -84,8 +76,9 @@ public:
     // Exists from start() on.
     LogCapture& log() { return *m_log; }
 
+    ShellStandIn& shell() { return m_shell; }
     QObject* pluginObject() const;
-    pvo::module_v2::LoginModuleInterfaceV2* module() const { return m_module; }
+    pvo::module_v2::LoginModuleInterfaceV2* module() const { return m_shell.module(); }
     // Destroys the plugin's root object, as a shell that unloads it does.
     void destroyPlugin();
 
@@ -167,11 +160,8 @@ public:
     static QString pluginCategory() { return QStringLiteral("org.orvane.kal.shell.qr-auth"); }
 
 private:
-    friend struct ShellCallbacks;
-
     bool fail(const QString& message);
     bool writeConfiguration();
-    QLabel* label(int index) const;
     QWidget* frameChild(const char* name) const;
 
     Options m_options;
@@ -184,13 +174,9 @@ private:
     std::unique_ptr<MockService> m_logind;
     std::unique_ptr<OnlineLoginService> m_service;
     std::unique_ptr<QTemporaryDir> m_configDir;
-    std::unique_ptr<QPluginLoader> m_loader;
-    QPointer<QObject> m_plugin;
-    pvo::module_v2::LoginModuleInterfaceV2* m_module = nullptr;
+    ShellStandIn m_shell;
     QWidget* m_window = nullptr;
-    QList<AuthCall> m_authCalls;
     QString m_errorString;
-    int m_appDataMarker = 0;
 };
 
 } // namespace PvoTest
