@@ -37,13 +37,7 @@ QString streamed(const QString& value)
 
 QStringList messages(const PvoTest::LogCapture& log, QtMsgType type)
 {
-    QStringList result;
-    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
-    for (const PvoTest::LogCapture::Entry& entry : entries) {
-        if (entry.category == Category && entry.type == type)
-            result.append(entry.message);
-    }
-    return result;
+    return log.messages(Category, type);
 }
 
 struct Lookup

@@ -52,8 +52,12 @@ void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext& context
     QtMessageHandler forwardTo = nullptr;
     {
         QMutexLocker locker(&s_mutex);
-        const Entry entry { QString::fromUtf8(context.category ? context.category : "default"), type,
-                            message };
+        const Entry entry { QString::fromUtf8(context.category ? context.category : "default"),
+                            type,
+                            message,
+                            QString::fromUtf8(context.file),
+                            context.line,
+                            QString::fromUtf8(context.function) };
         bool forward = s_captures.isEmpty();
         for (LogCapture* capture : qAsConst(s_captures)) {
             capture->m_entries.append(entry);
@@ -106,6 +110,28 @@ bool LogCapture::anyContains(const QString& substring) const
     return std::any_of(m_entries.cbegin(), m_entries.cend(), [&substring](const Entry& entry) {
         return entry.message.contains(substring);
     });
+}
+
+QStringList LogCapture::messages(const QString& category) const
+{
+    QMutexLocker locker(&s_mutex);
+    QStringList texts;
+    for (const Entry& entry : m_entries) {
+        if (entry.category == category)
+            texts << entry.message;
+    }
+    return texts;
+}
+
+QStringList LogCapture::messages(const QString& category, QtMsgType type) const
+{
+    QMutexLocker locker(&s_mutex);
+    QStringList texts;
+    for (const Entry& entry : m_entries) {
+        if (entry.category == category && entry.type == type)
+            texts << entry.message;
+    }
+    return texts;
 }
 
 QStringList LogCapture::lines(const QString& category) const

@@ -23,6 +23,10 @@ public:
         QString category;
         QtMsgType type = QtDebugMsg;
         QString message;
+        // The source context, where the build keeps it.
+        QString file;
+        int line = 0;
+        QString function;
     };
 
     enum class Match {
@@ -48,6 +52,9 @@ public:
     // never logged.
     bool anyContains(const QString& substring) const;
 
+    // The message texts of one category (and level), in order.
+    QStringList messages(const QString& category) const;
+    QStringList messages(const QString& category, QtMsgType type) const;
     // The lines of one category as "level: message", in order.
     QStringList lines(const QString& category) const;
 
