@@ -24,12 +24,6 @@ constexpr int VerifyFailed = QR_AUTH::HT_VERIFY_FAILED;
 // stack, so that a server that accepts but never answers still ends the check.
 constexpr int TransferTimeoutMs = 30000;
 
-// Stands for a recheck key in the log: the key itself is a credential.
-QString maskedKey(const QString& key)
-{
-    return key.isEmpty() ? QString() : QStringLiteral("******");
-}
-
 QByteArray requestBody(const QString& sessionState, const QString& key)
 {
     // QJsonObject keeps its members sorted, so "key" is written before "state".

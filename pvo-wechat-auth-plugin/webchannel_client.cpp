@@ -23,12 +23,6 @@ const QString RecheckKeyField = QStringLiteral("key");
 constexpr int SessionStateLength = 32;
 constexpr uid_t FirstRegularUid = 1000;
 
-// The recheck key is a credential: log lines say only whether there is one.
-QString maskedKey(const QString& key)
-{
-    return key.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<hidden>");
-}
-
 // The chain of blocking calls behind getUBID; every failure gives "".
 QString queryUbid(uid_t uid)
 {
