@@ -5,6 +5,7 @@
 #include "plugin_configuration.h"
 
 #include "http_request.h"
+#include "local_http_server.h"
 #include "log_capture.h"
 #include "mock_service.h"
 #include "plugin_model.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<MockService> m_systemNetwork;
     QTemporaryDir m_configDir;
     // Takes the checks' connections and never answers: the test gives the answers itself.
-    QTcpServer m_silentServer;
+    PvoTest::LocalHttpServer m_silentServer;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<LoginWidget> m_widget;
 };
@@ -74,11 +74,12 @@ void TestLoginWidgetChecks::initTestCase()
 
     // Nothing may leave the machine: the page points at a closed local port, the check at a local server
     // that never answers.
-    QVERIFY(m_silentServer.listen(QHostAddress::LocalHost));
+    m_silentServer.setMode(PvoTest::LocalHttpServer::Mode::Hold);
+    QVERIFY(m_silentServer.listen());
     QVERIFY(m_configDir.isValid());
     const QString error = PvoTest::usePluginConfiguration(
         m_configDir.path(), QStringLiteral("http://127.0.0.1:9/qr"),
-        QStringLiteral("https://127.0.0.1:%1/check").arg(m_silentServer.serverPort()));
+        QStringLiteral("https://127.0.0.1:%1/check").arg(m_silentServer.port()));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     PluginModel::ref().appType = PluginModel::Lock;
 }

@@ -4,6 +4,7 @@
 #include "login_widget.h"
 #include "plugin_configuration.h"
 
+#include "local_http_server.h"
 #include "log_capture.h"
 #include "mock_service.h"
 #include "plugin_model.h"
@@ -18,8 +19,6 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -141,9 +140,7 @@ private:
     std::unique_ptr<MockService> m_systemNetwork;
     QTemporaryDir m_configDir;
     // The QR page and the check both go here. It holds every connection unanswered, or closes it at once.
-    QTcpServer m_server;
-    QList<QTcpSocket*> m_connections;
-    bool m_closeConnections = false;
+    PvoTest::LocalHttpServer m_server;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<LoginWidget> m_widget;
 };
@@ -157,22 +154,12 @@ void TestLoginWidgetLifetime::initTestCase()
     for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get() })
         QVERIFY2(mock->start(), qPrintable(mock->errorString()));
 
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            if (m_closeConnections) {
-                socket->close();
-                socket->deleteLater();
-            } else {
-                m_connections.append(socket);
-            }
-        }
-    });
+    QVERIFY(m_server.listen());
 
     QVERIFY(m_configDir.isValid());
     const QString error = PvoTest::usePluginConfiguration(
-        m_configDir.path(), QStringLiteral("http://127.0.0.1:%1/qr").arg(m_server.serverPort()),
-        QStringLiteral("https://127.0.0.1:%1/check").arg(m_server.serverPort()));
+        m_configDir.path(), QStringLiteral("http://127.0.0.1:%1/qr").arg(m_server.port()),
+        QStringLiteral("https://127.0.0.1:%1/check").arg(m_server.port()));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     PluginModel::ref().appType = PluginModel::Lock;
@@ -182,7 +169,7 @@ void TestLoginWidgetLifetime::initTestCase()
 
 void TestLoginWidgetLifetime::init()
 {
-    m_closeConnections = false;
+    m_server.setMode(PvoTest::LocalHttpServer::Mode::Hold);
     QVERIFY(m_systemNetwork->setConnectivity(4));
     m_log.reset(new LogCapture);
     m_widget.reset(new LoginWidget);
@@ -191,8 +178,7 @@ void TestLoginWidgetLifetime::init()
 void TestLoginWidgetLifetime::cleanup()
 {
     m_widget.reset();
-    qDeleteAll(m_connections);
-    m_connections.clear();
+    m_server.releaseHeld();
     m_log.reset();
     // Restores the helper's own method after a row that made it hang.
     QVERIFY(m_syncHelper->addMethod(
@@ -271,10 +257,10 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
     case PageLoad:
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
-        QTRY_VERIFY(!m_connections.isEmpty());
+        QTRY_VERIFY(m_server.heldCount() > 0);
         break;
     case FailedLoadReload:
-        m_closeConnections = true;
+        m_server.setMode(PvoTest::LocalHttpServer::Mode::Close);
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         QVERIFY(waitForLine(QStringLiteral("Load url failed, retry times:"), LogCapture::Match::Prefix));
         break;

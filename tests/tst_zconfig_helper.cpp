@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,7 +16,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
