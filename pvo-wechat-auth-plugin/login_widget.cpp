@@ -1,6 +1,7 @@
 #include "login_widget.h"
 
 #include "constants.h"
+#include "desktop_services.h"
 #include "http_request.h"
 #include "plugin_model.h"
 #include "qr_auth_logging.h"
@@ -32,16 +33,8 @@ using namespace QR_AUTH;
 
 namespace {
 
-const QString SystemNetworkService = QStringLiteral("org.orvane.service.SystemNetwork");
-const QString SystemNetworkPath = QStringLiteral("/org/orvane/service/SystemNetwork");
-const QString SystemNetworkInterface = QStringLiteral("org.orvane.service.SystemNetwork");
-const QString NetworkManagerService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString NetworkManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString NetworkManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString LogindService = QStringLiteral("org.freedesktop.login1");
-const QString LogindPath = QStringLiteral("/org/freedesktop/login1");
-const QString LogindInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString ConnectivityProperty = QStringLiteral("Connectivity");
+using namespace DesktopServices;
+
 const QString Unbind = QStringLiteral("unbind");
 
 constexpr int FullConnectivity = 4;
@@ -161,7 +154,7 @@ void LoginWidget::initConnect()
             &QrStateFrame::onQrcodeChanged);
     connect(m_qrStateFrame, &QrStateFrame::requestReload, this, &LoginWidget::loadQrUrl);
     QDBusConnection::systemBus().connect(NetworkManagerService, NetworkManagerPath, NetworkManagerInterface,
-                                         QStringLiteral("PropertiesChanged"), this,
+                                         NetworkManagerPropertiesChanged, this,
                                          SLOT(onNetworkPropertiesChanged(QVariantMap)));
 
     m_loadingTimer->setInterval(LoadingPeriodMs);
@@ -176,9 +169,8 @@ void LoginWidget::initConnect()
         onLoadUrlTimeout();
     });
 
-    QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindInterface,
-                                         QStringLiteral("PrepareForSleep"), this,
-                                         SLOT(onPrepareForSleep(bool)));
+    QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindManagerInterface,
+                                         LogindPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
 }
 
 void LoginWidget::initWebchannel()
@@ -517,7 +509,7 @@ void LoginWidget::onLoadingTimeout()
 
 void LoginWidget::onNetworkPropertiesChanged(QVariantMap properties)
 {
-    const auto it = properties.constFind(ConnectivityProperty);
+    const auto it = properties.constFind(QLatin1String(ConnectivityProperty));
     if (it != properties.constEnd())
         onConnectivityChanged(it->toInt());
 }

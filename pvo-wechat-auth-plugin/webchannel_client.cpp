@@ -1,6 +1,7 @@
 #include "webchannel_client.h"
 
 #include "constants.h"
+#include "desktop_services.h"
 #include "qr_auth_logging.h"
 
 #include <QDBusConnection>
@@ -11,12 +12,7 @@
 
 namespace {
 
-const QString SyncHelperService = QStringLiteral("com.orvane.sync.Helper");
-const QString SyncHelperPath = QStringLiteral("/com/orvane/sync/Helper");
-const QString SyncHelperInterface = QStringLiteral("com.orvane.sync.Helper");
-const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
-const QString AccountsUserPathPrefix = QStringLiteral("/com/orvane/daemon/Accounts/User");
-const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
+using namespace DesktopServices;
 
 const QString RecheckKeyField = QStringLiteral("key");
 
@@ -35,7 +31,7 @@ QString queryUbid(uid_t uid)
     // parent: the client itself lives on the GUI thread.
     QDBusInterface syncHelper(SyncHelperService, SyncHelperPath, SyncHelperInterface,
                               QDBusConnection::systemBus());
-    const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::BlockWithGui, QStringLiteral("YRAID"));
+    const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::BlockWithGui, SyncHelperYraidMethod);
     if (!yraidReply.isValid()) {
         qCWarning(PVO_QR_ATUH) << "Get YRAID failed:" << yraidReply.error().message();
         return QString();
@@ -43,15 +39,15 @@ QString queryUbid(uid_t uid)
     const QString yraid = yraidReply.value();
     qCInfo(PVO_QR_ATUH) << "YRAID:" << yraid;
 
-    QDBusInterface accountsUser(AccountsService, AccountsUserPathPrefix + QString::number(uid),
-                                AccountsUserInterface, QDBusConnection::systemBus());
+    QDBusInterface accountsUser(AccountsService, accountsUserPath(uid), AccountsUserInterface,
+                                QDBusConnection::systemBus());
     if (!accountsUser.isValid()) {
         qCWarning(PVO_QR_ATUH) << "Accounts interface invalid, can not get uuid: "
                                << accountsUser.lastError().message();
         return QString();
     }
 
-    const QString uuid = accountsUser.property("UUID").toString();
+    const QString uuid = accountsUser.property(AccountsUuidProperty).toString();
     if (uuid.isEmpty()) {
         qCWarning(PVO_QR_ATUH) << "UUID is empty, can not get ubid";
         return QString();
@@ -59,7 +55,7 @@ QString queryUbid(uid_t uid)
     qCInfo(PVO_QR_ATUH) << "UUID:" << uuid;
 
     const QDBusReply<QString> ubidReply
-        = syncHelper.call(QDBus::BlockWithGui, QStringLiteral("LocalBindCheck"), yraid, uuid);
+        = syncHelper.call(QDBus::BlockWithGui, SyncHelperBindCheckMethod, yraid, uuid);
     if (!ubidReply.isValid()) {
         qCWarning(PVO_QR_ATUH) << "Get UBID failed:" << ubidReply.error().message();
         return QString();

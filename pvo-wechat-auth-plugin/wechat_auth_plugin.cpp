@@ -1,5 +1,6 @@
 #include "wechat_auth_plugin.h"
 
+#include "desktop_services.h"
 #include "login_widget.h"
 #include "plugin_model.h"
 #include "qr_auth_logging.h"
@@ -20,10 +21,6 @@
 #include <cmath>
 #include <limits>
 
-#ifndef PVO_TRANSLATIONS_DIR
-#define PVO_TRANSLATIONS_DIR "/usr/share/pvo-wechat-auth-plugin/translations"
-#endif
-
 namespace pvo {
 namespace module_v2 {
 
@@ -31,11 +28,7 @@ namespace {
 const QString PluginKey = QStringLiteral("pvo-wechat-auth-plugin");
 const QString PluginIcon = QStringLiteral(":/images/qrcode-switch-button-icon.svg");
 
-const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
-const QString AccountsUserPath = QStringLiteral("/com/orvane/daemon/Accounts/User%1");
-const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
-constexpr char WechatAuthEnabledProperty[] = "WechatAuthEnabled";
-constexpr char LocaleProperty[] = "Locale";
+using namespace DesktopServices;
 
 // Uids up to this one belong to system accounts, which never log in by WeChat.
 constexpr uid_t LastSystemUid = 999;
@@ -246,13 +239,13 @@ void WechatAuthPlugin::getPvoProperties()
 
 QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 {
-    QDBusInterface accounts(AccountsService, AccountsUserPath.arg(uid), AccountsUserInterface,
+    QDBusInterface accounts(AccountsService, accountsUserPath(uid), AccountsUserInterface,
                             QDBusConnection::systemBus());
     if (!accounts.isValid()) {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, uid:" << uid;
         return QString();
     }
-    const QString locale = accounts.property(LocaleProperty).toString();
+    const QString locale = accounts.property(AccountsLocaleProperty).toString();
     if (locale.isEmpty()) {
         qCWarning(PVO_QR_ATUH) << "Locale is empty";
         return QString();
@@ -333,12 +326,12 @@ bool WechatAuthPlugin::isPluginEnabled() const
         return enabled;
     }
 
-    QDBusInterface accounts(AccountsService, AccountsUserPath.arg(uid), AccountsUserInterface,
+    QDBusInterface accounts(AccountsService, accountsUserPath(uid), AccountsUserInterface,
                             QDBusConnection::systemBus());
     qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
     if (accounts.isValid()) {
         // An error, a time-out or a value of another type than the introspected one reads as invalid.
-        enabled = accounts.property(WechatAuthEnabledProperty).toBool();
+        enabled = accounts.property(AccountsWechatAuthEnabledProperty).toBool();
         qCInfo(PVO_QR_ATUH) << "Is plugin enabled: " << enabled;
     } else {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";
