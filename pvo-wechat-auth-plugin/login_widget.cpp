@@ -286,7 +286,7 @@ void LoginWidget::loadQrUrl()
     const PluginModel& model = PluginModel::ref();
     const uid_t uid = model.uid;
     const QString userName = model.currentUser;
-    const QFuture<QString> future = QtConcurrent::run(&WebChannelClient::lookUpUbid, uid);
+    const QFuture<QString> future = QtConcurrent::run(&WebChannelClient::getUBID, uid);
     auto* watcher = new QFutureWatcher<QString>;
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, uid, userName] {
         qCInfo(PVO_QR_ATUH) << "Get ubid finished";

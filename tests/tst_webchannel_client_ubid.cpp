@@ -68,7 +68,9 @@ Lookup runLookup(WebChannelClient* client, uid_t uid, int timeoutMs = 10000)
     elapsed.start();
     sinceBeat.start();
     heartbeat.start();
-    watcher.setFuture(QtConcurrent::run(client, &WebChannelClient::getUBID, uid));
+    watcher.setFuture(QtConcurrent::run([client, uid] {
+        return client->getUBID(uid);
+    }));
     lookup.finished = finished.wait(timeoutMs);
     heartbeat.stop();
     lookup.largestGuiGapMs = qMax(lookup.largestGuiGapMs, sinceBeat.elapsed());
