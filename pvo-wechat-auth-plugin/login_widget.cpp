@@ -75,12 +75,8 @@ LoginWidget::LoginWidget(QWidget* parent)
     m_qrStateFrame = new QrStateFrame(this);
     m_systemNetworkInter = new QDBusInterface(SystemNetworkService, SystemNetworkPath, SystemNetworkInterface,
                                               QDBusConnection::systemBus(), this);
-    m_connectivity = 0;
-    m_loadState = LS_IDLE;
     m_loadingTimer = new QTimer(this);
     m_loadUrlTimer = new QTimer(this);
-    m_jsErrorReload = false;
-    m_jsErrorRetryCount = 0;
 
     initUI();
     initConnect();
