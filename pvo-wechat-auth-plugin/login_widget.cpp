@@ -85,7 +85,7 @@ LoginWidget::LoginWidget(QWidget* parent)
     setHint(HT_GETTING_QRCODE);
 
     if (m_systemNetworkInter->isValid())
-        m_connectivity = m_systemNetworkInter->property("Connectivity").toInt();
+        m_connectivity = m_systemNetworkInter->property(ConnectivityProperty).toInt();
     else
         qCWarning(PVO_QR_ATUH) << "System network dbus is invalid";
 }
@@ -491,7 +491,7 @@ void LoginWidget::onLoadUrlTimeout()
 void LoginWidget::onLoadingTimeout()
 {
     if (m_systemNetworkInter->isValid())
-        m_connectivity = m_systemNetworkInter->property("Connectivity").toInt();
+        m_connectivity = m_systemNetworkInter->property(ConnectivityProperty).toInt();
     const HintType current = m_qrStateFrame->state();
     qCInfo(PVO_QR_ATUH) << "Loading timeout, curren hint type:" << int(current)
                         << ", network connectivity:" << m_connectivity;
@@ -540,7 +540,7 @@ void LoginWidget::onPrepareForSleep(bool sleep)
         return;
     }
     QTimer::singleShot(ReadConnectivityAfterWakeMs, this, [this] {
-        onConnectivityChanged(m_systemNetworkInter->property("Connectivity").toInt());
+        onConnectivityChanged(m_systemNetworkInter->property(ConnectivityProperty).toInt());
     });
 }
 
