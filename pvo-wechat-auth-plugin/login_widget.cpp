@@ -127,25 +127,13 @@ void LoginWidget::initConnect()
     connect(m_webView, &QWebEngineView::loadStarted, this, [] {
         qCDebug(PVO_QR_ATUH) << "Web page load started";
     });
-    connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        onLoadFinished(ok);
-    });
-    connect(m_webView, &WebView::requestReloadBecouseJsError, this, [this] {
-        onJsError();
-    });
-    connect(m_httpRequest, &HttpRequest::loginSuccess, this, [this] {
-        onLoginSuccess();
-    });
-    connect(m_httpRequest, &HttpRequest::loginFailed, this, [this](int) {
-        onLoginFailed();
-    });
-    connect(m_webChannelClient, &WebChannelClient::authStateChanged, this,
-            [this](int authState, const QString& key) {
-                onAuthStateChanged(authState, key);
-            });
-    connect(m_webChannelClient, &WebChannelClient::notifyQRCodeLoadFinished, this, [this] {
-        onQrcodeLoadFinished();
-    });
+    connect(m_webView, &QWebEngineView::loadFinished, this, &LoginWidget::onLoadFinished);
+    connect(m_webView, &WebView::requestReloadBecouseJsError, this, &LoginWidget::onJsError);
+    connect(m_httpRequest, &HttpRequest::loginSuccess, this, &LoginWidget::onLoginSuccess);
+    connect(m_httpRequest, &HttpRequest::loginFailed, this, &LoginWidget::onLoginFailed);
+    connect(m_webChannelClient, &WebChannelClient::authStateChanged, this, &LoginWidget::onAuthStateChanged);
+    connect(m_webChannelClient, &WebChannelClient::notifyQRCodeLoadFinished, this,
+            &LoginWidget::onQrcodeLoadFinished);
     connect(m_webChannelClient, &WebChannelClient::notifyqrcodeChanged, m_qrStateFrame,
             &QrStateFrame::onQrcodeChanged);
     connect(m_qrStateFrame, &QrStateFrame::requestReload, this, &LoginWidget::loadQrUrl);
@@ -155,15 +143,11 @@ void LoginWidget::initConnect()
 
     m_loadingTimer->setInterval(LoadingPeriodMs);
     m_loadingTimer->setSingleShot(true);
-    connect(m_loadingTimer, &QTimer::timeout, this, [this] {
-        onLoadingTimeout();
-    });
+    connect(m_loadingTimer, &QTimer::timeout, this, &LoginWidget::onLoadingTimeout);
 
     m_loadUrlTimer->setInterval(LoadUrlTimeoutMs);
     m_loadUrlTimer->setSingleShot(true);
-    connect(m_loadUrlTimer, &QTimer::timeout, this, [this] {
-        onLoadUrlTimeout();
-    });
+    connect(m_loadUrlTimer, &QTimer::timeout, this, &LoginWidget::onLoadUrlTimeout);
 
     QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindManagerInterface,
                                          LogindPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
