@@ -267,15 +267,14 @@ void LoginWidget::loadQrUrl()
     const uid_t uid = model.uid;
     const QString userName = model.currentUser;
     const QFuture<QString> future = QtConcurrent::run(&WebChannelClient::getUBID, uid);
-    auto* watcher = new QFutureWatcher<QString>;
+    // The watcher goes with this widget when the lookup outlives it; the lookup
+    // itself needs nothing of the widget.
+    auto* watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, uid, userName] {
         qCInfo(PVO_QR_ATUH) << "Get ubid finished";
         watcher->deleteLater();
         onUbidFinished(watcher->result(), uid, userName);
     });
-    // The handler above goes with this widget; the watcher, which has no
-    // parent, must still go when a lookup ends after the widget.
-    connect(watcher, &QFutureWatcher<QString>::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
 }
 

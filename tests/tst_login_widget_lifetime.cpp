@@ -34,35 +34,6 @@ namespace {
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
 const QString SyncInterface = QStringLiteral("com.orvane.sync.Helper");
 
-// Counts the future watchers of the process that are deleted, and those that are still alive of the ones
-// seen being created: the login view's watchers have no parent, so nothing else would delete them.
-class WatcherCensus : public QObject
-{
-public:
-    WatcherCensus() { qApp->installEventFilter(this); }
-    ~WatcherCensus() override { qApp->removeEventFilter(this); }
-
-    int deleted() const { return m_deleted; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::DeferredDelete && watched->inherits("QFutureWatcherBase")
-            && !m_seen.contains(watched)) {
-            m_seen.insert(watched);
-            connect(watched, &QObject::destroyed, this, [this](QObject* object) {
-                m_seen.remove(object);
-                ++m_deleted;
-            });
-        }
-        return false;
-    }
-
-private:
-    QSet<QObject*> m_seen;
-    int m_deleted = 0;
-};
-
 // Keeps the only worker of the global thread pool busy until release(), so that work handed to the pool
 // waits in its queue.
 class PoolBlock
@@ -231,7 +202,6 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
     QFETCH(int, afterMs);
     QFETCH(QStringList, laterLines);
 
-    WatcherCensus census;
     std::unique_ptr<PoolBlock> poolBlock;
     bool lookupStarted = false;
 
@@ -297,6 +267,12 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         break;
     }
 
+    // The watchers of the widget's lookups, which must not outlive it.
+    QList<QPointer<QObject>> watchers;
+    for (QObject* watcher : m_widget->findChildren<QFutureWatcherBase*>())
+        watchers.append(watcher);
+    if (lookupStarted)
+        QCOMPARE(watchers.size(), 1);
     m_log->clear();
     m_widget.reset();
     if (poolBlock)
@@ -315,9 +291,9 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         QVERIFY2(allowed,
                  qPrintable(QStringLiteral("logged after the widget was destroyed: ") + entry.message));
     }
-    // The watcher of a lookup goes when its lookup ends, even though the widget went first.
-    if (lookupStarted)
-        QTRY_COMPARE(census.deleted(), 1);
+    // The watcher of a lookup goes with the widget, though its lookup ends later.
+    for (const QPointer<QObject>& watcher : qAsConst(watchers))
+        QVERIFY(watcher.isNull());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestLoginWidgetLifetime)
