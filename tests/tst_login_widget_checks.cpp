@@ -7,9 +7,8 @@
 #include "http_request.h"
 #include "local_http_server.h"
 #include "log_capture.h"
-#include "mock_service.h"
 #include "plugin_model.h"
-#include "private_system_bus.h"
+#include "stand_in_services.h"
 #include "test_environment.h"
 #include "webchannel_client.h"
 
@@ -50,10 +49,10 @@ private:
     bool loadPageAndScan(const QString& key);
     void setUser(const QString& name, unsigned int uid);
 
-    PvoTest::PrivateSystemBus m_bus;
-    std::unique_ptr<MockService> m_accounts;
-    std::unique_ptr<MockService> m_syncHelper;
-    std::unique_ptr<MockService> m_systemNetwork;
+    PvoTest::StandInServices m_services;
+    MockService* m_accounts = nullptr;
+    MockService* m_syncHelper = nullptr;
+    MockService* m_systemNetwork = nullptr;
     QTemporaryDir m_configDir;
     // Takes the checks' connections and never answers: the test gives the answers itself.
     PvoTest::LocalHttpServer m_silentServer;
@@ -63,12 +62,11 @@ private:
 
 void TestLoginWidgetChecks::initTestCase()
 {
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
-    m_accounts.reset(new MockService(MockService::Accounts));
-    m_syncHelper.reset(new MockService(MockService::SyncHelper));
-    m_systemNetwork.reset(new MockService(MockService::SystemNetwork));
-    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get() })
-        QVERIFY2(mock->start(), qPrintable(mock->errorString()));
+    QVERIFY2(m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork }),
+             qPrintable(m_services.errorString()));
+    m_accounts = m_services.service(MockService::Accounts);
+    m_syncHelper = m_services.service(MockService::SyncHelper);
+    m_systemNetwork = m_services.service(MockService::SystemNetwork);
     QVERIFY(m_accounts->setUser(BobUid, QStringLiteral("en_US.UTF-8"),
                                 QStringLiteral("0b0b0b0b-1001-4c3e-9f21-5d8a7b3c1001"), true));
 
@@ -99,9 +97,7 @@ void TestLoginWidgetChecks::cleanup()
 
 void TestLoginWidgetChecks::cleanupTestCase()
 {
-    for (MockService* mock : { m_systemNetwork.get(), m_syncHelper.get(), m_accounts.get() })
-        mock->stop();
-    m_bus.stop();
+    m_services.stop();
 }
 
 void TestLoginWidgetChecks::setUser(const QString& name, unsigned int uid)

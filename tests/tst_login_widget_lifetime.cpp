@@ -6,9 +6,8 @@
 
 #include "local_http_server.h"
 #include "log_capture.h"
-#include "mock_service.h"
 #include "plugin_model.h"
-#include "private_system_bus.h"
+#include "stand_in_services.h"
 #include "test_environment.h"
 #include "web_view.h"
 #include "webchannel_client.h"
@@ -105,10 +104,10 @@ private:
     bool waitForLine(const QString& text, LogCapture::Match match = LogCapture::Match::Exact,
                      int timeoutMs = 10000);
 
-    PvoTest::PrivateSystemBus m_bus;
-    std::unique_ptr<MockService> m_accounts;
-    std::unique_ptr<MockService> m_syncHelper;
-    std::unique_ptr<MockService> m_systemNetwork;
+    PvoTest::StandInServices m_services;
+    MockService* m_accounts = nullptr;
+    MockService* m_syncHelper = nullptr;
+    MockService* m_systemNetwork = nullptr;
     QTemporaryDir m_configDir;
     // The QR page and the check both go here. It holds every connection unanswered, or closes it at once.
     PvoTest::LocalHttpServer m_server;
@@ -118,12 +117,11 @@ private:
 
 void TestLoginWidgetLifetime::initTestCase()
 {
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
-    m_accounts.reset(new MockService(MockService::Accounts));
-    m_syncHelper.reset(new MockService(MockService::SyncHelper));
-    m_systemNetwork.reset(new MockService(MockService::SystemNetwork));
-    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get() })
-        QVERIFY2(mock->start(), qPrintable(mock->errorString()));
+    QVERIFY2(m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork }),
+             qPrintable(m_services.errorString()));
+    m_accounts = m_services.service(MockService::Accounts);
+    m_syncHelper = m_services.service(MockService::SyncHelper);
+    m_systemNetwork = m_services.service(MockService::SystemNetwork);
 
     QVERIFY(m_server.listen());
 
@@ -159,9 +157,7 @@ void TestLoginWidgetLifetime::cleanup()
 
 void TestLoginWidgetLifetime::cleanupTestCase()
 {
-    for (MockService* mock : { m_systemNetwork.get(), m_syncHelper.get(), m_accounts.get() })
-        mock->stop();
-    m_bus.stop();
+    m_services.stop();
 }
 
 bool TestLoginWidgetLifetime::waitForLine(const QString& text, LogCapture::Match match, int timeoutMs)

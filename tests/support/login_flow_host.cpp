@@ -34,13 +34,7 @@ LoginFlowHost::~LoginFlowHost()
     delete m_window;
     if (m_service)
         m_service->stop();
-    for (auto* mock : { m_logind.get(), m_networkManager.get(), m_systemNetwork.get(), m_syncHelper.get(),
-                        m_accounts.get() }) {
-        if (mock)
-            mock->stop();
-    }
-    if (m_bus)
-        m_bus->stop();
+    m_services.stop();
 }
 
 bool LoginFlowHost::fail(const QString& message)
@@ -55,24 +49,17 @@ bool LoginFlowHost::start(const Options& options)
     // Installed here, after QtTest has installed its own handler, to which it passes every line on.
     m_log.reset(new LogCapture);
 
-    m_bus.reset(new PrivateSystemBus);
-    if (!m_bus->start())
-        return fail(QStringLiteral("private bus: ") + m_bus->errorString());
-
     QVariantMap syncParameters;
     if (!options.ubid.isEmpty())
         syncParameters.insert(QStringLiteral("ubid"), options.ubid);
-    m_accounts.reset(new MockService(MockService::Accounts));
-    m_syncHelper.reset(new MockService(MockService::SyncHelper, syncParameters));
-    m_systemNetwork.reset(new MockService(MockService::SystemNetwork,
-                                          { { QStringLiteral("connectivity"), options.connectivity } }));
-    m_networkManager.reset(new MockService(MockService::NetworkManager));
-    m_logind.reset(new MockService(MockService::Logind));
-    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get(),
-                               m_networkManager.get(), m_logind.get() }) {
-        if (!mock->start())
-            return fail(QStringLiteral("D-Bus stand-in: ") + mock->errorString());
-    }
+    const StandInServices::Parameters parameters {
+        { MockService::SyncHelper, syncParameters },
+        { MockService::SystemNetwork, { { QStringLiteral("connectivity"), options.connectivity } } },
+    };
+    if (!m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork,
+                            MockService::NetworkManager, MockService::Logind },
+                          parameters))
+        return fail(m_services.errorString());
 
     m_service.reset(new OnlineLoginService);
     if (!m_service->start())

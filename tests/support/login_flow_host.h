@@ -2,6 +2,7 @@
 
 #include "log_capture.h"
 #include "shell_stand_in.h"
+#include "stand_in_services.h"
 
 #include <QList>
 #include <QObject>
@@ -23,9 +24,7 @@ class LoginModuleInterfaceV2;
 
 namespace PvoTest {
 
-class MockService;
 class OnlineLoginService;
-class PrivateSystemBus;
 
 struct LoginFlowOptions
 {
@@ -66,12 +65,12 @@ public:
     bool start(const Options& options = Options());
     QString errorString() const { return m_errorString; }
 
-    PrivateSystemBus* bus() const { return m_bus.get(); }
-    MockService* accounts() const { return m_accounts.get(); }
-    MockService* syncHelper() const { return m_syncHelper.get(); }
-    MockService* systemNetwork() const { return m_systemNetwork.get(); }
-    MockService* networkManager() const { return m_networkManager.get(); }
-    MockService* logind() const { return m_logind.get(); }
+    PrivateSystemBus* bus() { return &m_services.bus(); }
+    MockService* accounts() const { return m_services.service(MockService::Accounts); }
+    MockService* syncHelper() const { return m_services.service(MockService::SyncHelper); }
+    MockService* systemNetwork() const { return m_services.service(MockService::SystemNetwork); }
+    MockService* networkManager() const { return m_services.service(MockService::NetworkManager); }
+    MockService* logind() const { return m_services.service(MockService::Logind); }
     OnlineLoginService* service() const { return m_service.get(); }
     // Exists from start() on.
     LogCapture& log() { return *m_log; }
@@ -166,12 +165,7 @@ private:
 
     Options m_options;
     std::unique_ptr<LogCapture> m_log;
-    std::unique_ptr<PrivateSystemBus> m_bus;
-    std::unique_ptr<MockService> m_accounts;
-    std::unique_ptr<MockService> m_syncHelper;
-    std::unique_ptr<MockService> m_systemNetwork;
-    std::unique_ptr<MockService> m_networkManager;
-    std::unique_ptr<MockService> m_logind;
+    StandInServices m_services;
     std::unique_ptr<OnlineLoginService> m_service;
     std::unique_ptr<QTemporaryDir> m_configDir;
     ShellStandIn m_shell;

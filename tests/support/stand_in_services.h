@@ -1,0 +1,43 @@
+#pragma once
+
+#include "mock_service.h"
+#include "private_system_bus.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+namespace PvoTest {
+
+// A private system bus with stand-ins for some of the desktop's services, started in the order given and
+// stopped in reverse, then the bus.
+class StandInServices
+{
+public:
+    using Parameters = QMap<MockService::Service, QVariantMap>;
+
+    StandInServices() = default;
+    ~StandInServices();
+    StandInServices(const StandInServices&) = delete;
+    StandInServices& operator=(const StandInServices&) = delete;
+
+    // false with errorString() when the bus or a stand-in does not come up.
+    bool start(const QList<MockService::Service>& services, const Parameters& parameters = {});
+    void stop();
+
+    PrivateSystemBus& bus() { return m_bus; }
+    // Null for a service that was not started.
+    MockService* service(MockService::Service service) const;
+    QString errorString() const { return m_errorString; }
+
+private:
+    PrivateSystemBus m_bus;
+    std::vector<std::unique_ptr<MockService>> m_services;
+    QString m_errorString;
+};
+
+} // namespace PvoTest
