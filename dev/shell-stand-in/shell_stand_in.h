@@ -41,6 +41,12 @@ public:
         QString reserved2;
         QString reserved3;
         void* appData = nullptr;
+
+        bool operator==(const AuthCall& other) const
+        {
+            return result == other.result && account == other.account && reserved1 == other.reserved1
+                && reserved2 == other.reserved2 && reserved3 == other.reserved3 && appData == other.appData;
+        }
     };
 
     explicit ShellStandIn(QObject* parent = nullptr);

@@ -158,6 +158,15 @@ QList<LoginFlowHost::AuthCall> LoginFlowHost::authCalls() const
     return m_shell.authCalls();
 }
 
+LoginFlowHost::AuthCall LoginFlowHost::loginOf(const QString& account) const
+{
+    AuthCall call;
+    call.result = 1;
+    call.account = account;
+    call.appData = appData();
+    return call;
+}
+
 void LoginFlowHost::clearAuthCalls()
 {
     m_shell.clearRecords();
@@ -355,3 +364,13 @@ QStringList LoginFlowHost::lines(QtMsgType type, const QString& prefix) const
 }
 
 } // namespace PvoTest
+
+char* toString(const ShellStandIn::AuthCall& call)
+{
+    const QString text
+        = QStringLiteral("result %1, account \"%2\", reserved \"%3\" \"%4\" \"%5\", app data %6")
+              .arg(call.result)
+              .arg(call.account, call.reserved1, call.reserved2, call.reserved3)
+              .arg(quintptr(call.appData), 0, 16);
+    return qstrdup(text.toUtf8().constData());
+}

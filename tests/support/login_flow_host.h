@@ -92,6 +92,8 @@ public:
     void hideContent();
     void* appData() const;
     QList<AuthCall> authCalls() const;
+    // The report of a login of account, as the shell receives it with its app data.
+    AuthCall loginOf(const QString& account) const;
     void clearAuthCalls();
     // Sends the shell's "CurrentUserChanged" message; the plugin's answer.
     QString changeUser(const QString& name, unsigned int uid);
@@ -174,3 +176,6 @@ private:
 };
 
 } // namespace PvoTest
+
+// Shows both sides when QCOMPARE of two reports fails.
+char* toString(const ShellStandIn::AuthCall& call);
