@@ -71,7 +71,6 @@ private:
     bool logged(QtMsgType type, const QString& text) const;
 
     PvoTest::StandInServices m_services;
-    PvoTest::MockService* m_systemNetwork = nullptr;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<LoginWidget> m_widget;
 };
@@ -79,12 +78,11 @@ private:
 void TestLoginWidget::initTestCase()
 {
     QVERIFY2(m_services.start({ PvoTest::MockService::SystemNetwork }), qPrintable(m_services.errorString()));
-    m_systemNetwork = m_services.service(PvoTest::MockService::SystemNetwork);
 }
 
 void TestLoginWidget::init()
 {
-    QVERIFY(m_systemNetwork->setConnectivity(4));
+    QVERIFY(m_services.systemNetwork()->setConnectivity(4));
     m_log.reset(new LogCapture);
     m_widget.reset(new LoginWidget);
 }
@@ -326,7 +324,7 @@ void TestLoginWidget::loadQrUrlTwice()
 
 void TestLoginWidget::loadingPeriodWhenOffline()
 {
-    QVERIFY(m_systemNetwork->setConnectivity(3));
+    QVERIFY(m_services.systemNetwork()->setConnectivity(3));
     m_widget.reset(new LoginWidget);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));

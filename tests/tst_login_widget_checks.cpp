@@ -50,9 +50,6 @@ private:
     void setUser(const QString& name, unsigned int uid);
 
     PvoTest::StandInServices m_services;
-    MockService* m_accounts = nullptr;
-    MockService* m_syncHelper = nullptr;
-    MockService* m_systemNetwork = nullptr;
     QTemporaryDir m_configDir;
     // Takes the checks' connections and never answers: the test gives the answers itself.
     PvoTest::LocalHttpServer m_silentServer;
@@ -64,11 +61,8 @@ void TestLoginWidgetChecks::initTestCase()
 {
     QVERIFY2(m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork }),
              qPrintable(m_services.errorString()));
-    m_accounts = m_services.service(MockService::Accounts);
-    m_syncHelper = m_services.service(MockService::SyncHelper);
-    m_systemNetwork = m_services.service(MockService::SystemNetwork);
-    QVERIFY(m_accounts->setUser(BobUid, QStringLiteral("en_US.UTF-8"),
-                                QStringLiteral("0b0b0b0b-1001-4c3e-9f21-5d8a7b3c1001"), true));
+    QVERIFY(m_services.accounts()->setUser(BobUid, QStringLiteral("en_US.UTF-8"),
+                                           QStringLiteral("0b0b0b0b-1001-4c3e-9f21-5d8a7b3c1001"), true));
 
     // Nothing may leave the machine: the page points at a closed local port, the check at a local server
     // that never answers.

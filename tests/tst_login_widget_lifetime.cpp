@@ -105,9 +105,6 @@ private:
                      int timeoutMs = 10000);
 
     PvoTest::StandInServices m_services;
-    MockService* m_accounts = nullptr;
-    MockService* m_syncHelper = nullptr;
-    MockService* m_systemNetwork = nullptr;
     QTemporaryDir m_configDir;
     // The QR page and the check both go here. It holds every connection unanswered, or closes it at once.
     PvoTest::LocalHttpServer m_server;
@@ -119,9 +116,6 @@ void TestLoginWidgetLifetime::initTestCase()
 {
     QVERIFY2(m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork }),
              qPrintable(m_services.errorString()));
-    m_accounts = m_services.service(MockService::Accounts);
-    m_syncHelper = m_services.service(MockService::SyncHelper);
-    m_systemNetwork = m_services.service(MockService::SystemNetwork);
 
     QVERIFY(m_server.listen());
 
@@ -139,7 +133,7 @@ void TestLoginWidgetLifetime::initTestCase()
 void TestLoginWidgetLifetime::init()
 {
     m_server.setMode(PvoTest::LocalHttpServer::Mode::Hold);
-    QVERIFY(m_systemNetwork->setConnectivity(4));
+    QVERIFY(m_services.systemNetwork()->setConnectivity(4));
     m_log.reset(new LogCapture);
     m_widget.reset(new LoginWidget);
 }
@@ -150,7 +144,7 @@ void TestLoginWidgetLifetime::cleanup()
     m_server.releaseHeld();
     m_log.reset();
     // Restores the helper's own method after a row that made it hang.
-    QVERIFY(m_syncHelper->addMethod(
+    QVERIFY(m_services.syncHelper()->addMethod(
         SyncInterface, QStringLiteral("LocalBindCheck"), QStringLiteral("ss"), QStringLiteral("s"),
         QStringLiteral("ret = self.answer_bind_check(self.sync_state, args[0], args[1])")));
 }
@@ -206,10 +200,10 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         m_widget->show();
         break;
     case Lookup:
-        QVERIFY2(m_syncHelper->makeMethodHang(SyncInterface, QStringLiteral("LocalBindCheck"),
-                                              QStringLiteral("ss"), QStringLiteral("s"), 1.5,
-                                              QStringLiteral("ret = 'ubid-late'")),
-                 qPrintable(m_syncHelper->errorString()));
+        QVERIFY2(m_services.syncHelper()->makeMethodHang(SyncInterface, QStringLiteral("LocalBindCheck"),
+                                                         QStringLiteral("ss"), QStringLiteral("s"), 1.5,
+                                                         QStringLiteral("ret = 'ubid-late'")),
+                 qPrintable(m_services.syncHelper()->errorString()));
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         lookupStarted = true;
         QVERIFY(waitForLine(QStringLiteral("UUID:"), LogCapture::Match::Prefix));

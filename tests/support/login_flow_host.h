@@ -66,11 +66,11 @@ public:
     QString errorString() const { return m_errorString; }
 
     PrivateSystemBus* bus() { return &m_services.bus(); }
-    MockService* accounts() const { return m_services.service(MockService::Accounts); }
-    MockService* syncHelper() const { return m_services.service(MockService::SyncHelper); }
-    MockService* systemNetwork() const { return m_services.service(MockService::SystemNetwork); }
-    MockService* networkManager() const { return m_services.service(MockService::NetworkManager); }
-    MockService* logind() const { return m_services.service(MockService::Logind); }
+    MockService* accounts() const { return m_services.accounts(); }
+    MockService* syncHelper() const { return m_services.syncHelper(); }
+    MockService* systemNetwork() const { return m_services.systemNetwork(); }
+    MockService* networkManager() const { return m_services.networkManager(); }
+    MockService* logind() const { return m_services.logind(); }
     OnlineLoginService* service() const { return m_service.get(); }
     // Exists from start() on.
     LogCapture& log() { return *m_log; }

@@ -32,6 +32,11 @@ public:
     PrivateSystemBus& bus() { return m_bus; }
     // Null for a service that was not started.
     MockService* service(MockService::Service service) const;
+    MockService* accounts() const { return service(MockService::Accounts); }
+    MockService* syncHelper() const { return service(MockService::SyncHelper); }
+    MockService* systemNetwork() const { return service(MockService::SystemNetwork); }
+    MockService* networkManager() const { return service(MockService::NetworkManager); }
+    MockService* logind() const { return service(MockService::Logind); }
     QString errorString() const { return m_errorString; }
 
 private:
