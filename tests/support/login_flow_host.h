@@ -65,7 +65,7 @@ public:
     bool start(const Options& options = Options());
     QString errorString() const { return m_errorString; }
 
-    PrivateSystemBus* bus() { return &m_services.bus(); }
+    PrivateSystemBus* bus() const { return m_services.bus(); }
     MockService* accounts() const { return m_services.accounts(); }
     MockService* syncHelper() const { return m_services.syncHelper(); }
     MockService* systemNetwork() const { return m_services.systemNetwork(); }

@@ -9,8 +9,8 @@ StandInServices::~StandInServices()
 
 bool StandInServices::start(const QList<MockService::Service>& services, const Parameters& parameters)
 {
-    if (!m_bus.isRunning() && !m_bus.start()) {
-        m_errorString = QStringLiteral("private bus: ") + m_bus.errorString();
+    if (!m_bus->isRunning() && !m_bus->start()) {
+        m_errorString = QStringLiteral("private bus: ") + m_bus->errorString();
         return false;
     }
     for (MockService::Service kind : services) {
@@ -28,7 +28,7 @@ void StandInServices::stop()
     for (auto it = m_services.rbegin(); it != m_services.rend(); ++it)
         (*it)->stop();
     m_services.clear();
-    m_bus.stop();
+    m_bus->stop();
 }
 
 MockService* StandInServices::service(MockService::Service kind) const

@@ -29,7 +29,7 @@ public:
     bool start(const QList<MockService::Service>& services, const Parameters& parameters = {});
     void stop();
 
-    PrivateSystemBus& bus() { return m_bus; }
+    PrivateSystemBus* bus() const { return m_bus.get(); }
     // Null for a service that was not started.
     MockService* service(MockService::Service service) const;
     MockService* accounts() const { return service(MockService::Accounts); }
@@ -40,7 +40,7 @@ public:
     QString errorString() const { return m_errorString; }
 
 private:
-    PrivateSystemBus m_bus;
+    std::unique_ptr<PrivateSystemBus> m_bus = std::make_unique<PrivateSystemBus>();
     std::vector<std::unique_ptr<MockService>> m_services;
     QString m_errorString;
 };
