@@ -53,12 +53,6 @@ bool isAllowedCheckUrl(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
-// Stands for a recheck key in the log: the key itself is a credential.
-QString maskedKey(const QString& key)
-{
-    return key.isEmpty() ? QString() : QStringLiteral("******");
-}
-
 QByteArray requestBody(const QString& sessionState, const QString& key)
 {
     // QJsonObject keeps its members sorted, so "key" is written before "state".

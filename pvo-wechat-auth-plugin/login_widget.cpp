@@ -3,6 +3,7 @@
 #include "accessible_factory.h"
 #include "constants.h"
 #include "hint_label_accessible.h"
+#include "desktop_services.h"
 #include "http_request.h"
 #include "login_widget_accessible.h"
 #include "plugin_model.h"
@@ -39,17 +40,9 @@ using namespace QR_AUTH;
 
 namespace {
 
-const QString SystemNetworkService = QStringLiteral("org.orvane.service.SystemNetwork");
-const QString SystemNetworkPath = QStringLiteral("/org/orvane/service/SystemNetwork");
-const QString SystemNetworkInterface = QStringLiteral("org.orvane.service.SystemNetwork");
-const QString NetworkManagerService = QStringLiteral("org.freedesktop.NetworkManager");
-const QString NetworkManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString NetworkManagerInterface = QStringLiteral("org.freedesktop.NetworkManager");
-const QString LogindService = QStringLiteral("org.freedesktop.login1");
-const QString LogindPath = QStringLiteral("/org/freedesktop/login1");
-const QString LogindInterface = QStringLiteral("org.freedesktop.login1.Manager");
+using namespace DesktopServices;
+
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString ConnectivityProperty = QStringLiteral("Connectivity");
 const QString Unbind = QStringLiteral("unbind");
 
 constexpr int FullConnectivity = 4;
@@ -93,15 +86,11 @@ LoginWidget::LoginWidget(QWidget* parent)
     m_httpRequest = new HttpRequest(this);
     m_webChannelClient = new WebChannelClient(this);
     m_qrStateFrame = new QrStateFrame(this);
-    m_connectivity = 0;
-    m_loadState = LS_IDLE;
     m_loadingTimer = new QTimer(this);
     m_loadUrlTimer = new QTimer(this);
     m_jsErrorTimer = new QTimer(this);
     m_reloadAfterConnectedTimer = new QTimer(this);
     m_wakeTimer = new QTimer(this);
-    m_jsErrorReload = false;
-    m_jsErrorRetryCount = 0;
 
     initUI();
     initConnect();
@@ -165,51 +154,33 @@ void LoginWidget::initConnect()
     connect(m_webView, &QWebEngineView::loadStarted, this, [] {
         qCDebug(PVO_QR_ATUH) << "Web page load started";
     });
-    connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        onLoadFinished(ok);
-    });
-    connect(m_webView, &WebView::requestReloadBecouseJsError, this, [this] {
-        onJsError();
-    });
-    connect(m_httpRequest, &HttpRequest::loginSuccess, this, [this] {
-        onLoginSuccess();
-    });
-    connect(m_httpRequest, &HttpRequest::loginFailed, this, [this](int) {
-        onLoginFailed();
-    });
-    connect(m_webChannelClient, &WebChannelClient::authStateChanged, this,
-            [this](int authState, const QString& key) {
-                onAuthStateChanged(authState, key);
-            });
-    connect(m_webChannelClient, &WebChannelClient::notifyQRCodeLoadFinished, this, [this] {
-        onQrcodeLoadFinished();
-    });
+    connect(m_webView, &QWebEngineView::loadFinished, this, &LoginWidget::onLoadFinished);
+    connect(m_webView, &WebView::requestReloadBecouseJsError, this, &LoginWidget::onJsError);
+    connect(m_httpRequest, &HttpRequest::loginSuccess, this, &LoginWidget::onLoginSuccess);
+    connect(m_httpRequest, &HttpRequest::loginFailed, this, &LoginWidget::onLoginFailed);
+    connect(m_webChannelClient, &WebChannelClient::authStateChanged, this, &LoginWidget::onAuthStateChanged);
+    connect(m_webChannelClient, &WebChannelClient::notifyQRCodeLoadFinished, this,
+            &LoginWidget::onQrcodeLoadFinished);
     connect(m_webChannelClient, &WebChannelClient::notifyqrcodeChanged, m_qrStateFrame,
             &QrStateFrame::onQrcodeChanged);
     connect(m_qrStateFrame, &QrStateFrame::requestReload, this, &LoginWidget::loadQrUrl);
     QDBusConnection::systemBus().connect(NetworkManagerService, NetworkManagerPath, NetworkManagerInterface,
-                                         QStringLiteral("PropertiesChanged"), this,
+                                         NetworkManagerPropertiesChanged, this,
                                          SLOT(onNetworkPropertiesChanged(QVariantMap)));
 
     m_loadingTimer->setInterval(LoadingPeriodMs);
     m_loadingTimer->setSingleShot(true);
-    connect(m_loadingTimer, &QTimer::timeout, this, [this] {
-        onLoadingTimeout();
-    });
+    connect(m_loadingTimer, &QTimer::timeout, this, &LoginWidget::onLoadingTimeout);
 
     m_loadUrlTimer->setInterval(LoadUrlTimeoutMs);
     m_loadUrlTimer->setSingleShot(true);
-    connect(m_loadUrlTimer, &QTimer::timeout, this, [this] {
-        onLoadUrlTimeout();
-    });
+    connect(m_loadUrlTimer, &QTimer::timeout, this, &LoginWidget::onLoadUrlTimeout);
 
     // One timer each: a burst of script errors, of connectivity changes or of
     // wakes leads to one reaction, never to loads back to back.
     m_jsErrorTimer->setInterval(JsErrorDelayMs);
     m_jsErrorTimer->setSingleShot(true);
-    connect(m_jsErrorTimer, &QTimer::timeout, this, [this] {
-        onJsErrorDelay();
-    });
+    connect(m_jsErrorTimer, &QTimer::timeout, this, &LoginWidget::onJsErrorDelay);
     m_reloadAfterConnectedTimer->setInterval(ReloadAfterConnectedMs);
     m_reloadAfterConnectedTimer->setSingleShot(true);
     connect(m_reloadAfterConnectedTimer, &QTimer::timeout, this, [this] {
@@ -227,13 +198,10 @@ void LoginWidget::initConnect()
                 onConnectivityChanged(valid ? connectivity : 0);
         });
     });
-    connect(m_qrStateFrame, &QrStateFrame::snapshotFailed, this, [this] {
-        onSnapshotFailed();
-    });
+    connect(m_qrStateFrame, &QrStateFrame::snapshotFailed, this, &LoginWidget::onSnapshotFailed);
 
-    QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindInterface,
-                                         QStringLiteral("PrepareForSleep"), this,
-                                         SLOT(onPrepareForSleep(bool)));
+    QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindManagerInterface,
+                                         LogindPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
 }
 
 void LoginWidget::initWebchannel()
@@ -426,16 +394,15 @@ void LoginWidget::loadQrUrl()
     const PluginModel& model = PluginModel::ref();
     const uid_t uid = model.uid;
     const QString userName = model.currentUser;
-    const QFuture<QString> future = QtConcurrent::run(&WebChannelClient::lookUpUbid, uid);
-    auto* watcher = new QFutureWatcher<QString>;
+    const QFuture<QString> future = QtConcurrent::run(&WebChannelClient::getUBID, uid);
+    // The watcher goes with this widget when the lookup outlives it; the lookup
+    // itself needs nothing of the widget.
+    auto* watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, uid, userName] {
         qCInfo(PVO_QR_ATUH) << "Get ubid finished";
         watcher->deleteLater();
         onUbidFinished(watcher->result(), uid, userName);
     });
-    // The handler above goes with this widget; the watcher, which has no
-    // parent, must still go when a lookup ends after the widget.
-    connect(watcher, &QFutureWatcher<QString>::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
 }
 
@@ -689,7 +656,7 @@ void LoginWidget::onLoadingPeriodRead()
 
 void LoginWidget::onNetworkPropertiesChanged(QVariantMap properties)
 {
-    const auto it = properties.constFind(ConnectivityProperty);
+    const auto it = properties.constFind(QLatin1String(ConnectivityProperty));
     if (it != properties.constEnd())
         onConnectivityChanged(it->toInt());
 }

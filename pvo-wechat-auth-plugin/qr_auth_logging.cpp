@@ -1,3 +1,8 @@
 #include "qr_auth_logging.h"
 
 Q_LOGGING_CATEGORY(PVO_QR_ATUH, "org.orvane.kal.shell.qr-auth")
+
+QString maskedKey(const QString& key)
+{
+    return key.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<hidden>");
+}

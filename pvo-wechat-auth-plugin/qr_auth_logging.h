@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
 
 // The plugin's one logging category, "org.orvane.kal.shell.qr-auth".
 Q_DECLARE_LOGGING_CATEGORY(PVO_QR_ATUH)
+
+// What a log line shows in place of a recheck key, which is a credential: only whether there is one,
+// "<hidden>" or "<empty>".
+QString maskedKey(const QString& key);

@@ -1,6 +1,7 @@
 #include "webchannel_client.h"
 
 #include "constants.h"
+#include "desktop_services.h"
 #include "qr_auth_logging.h"
 
 #include <QDBusConnection>
@@ -11,71 +12,12 @@
 
 namespace {
 
-const QString SyncHelperService = QStringLiteral("com.orvane.sync.Helper");
-const QString SyncHelperPath = QStringLiteral("/com/orvane/sync/Helper");
-const QString SyncHelperInterface = QStringLiteral("com.orvane.sync.Helper");
-const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
-const QString AccountsUserPathPrefix = QStringLiteral("/com/orvane/daemon/Accounts/User");
-const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
+using namespace DesktopServices;
 
 const QString RecheckKeyField = QStringLiteral("key");
 
 constexpr int SessionStateLength = 32;
 constexpr uid_t FirstRegularUid = 1000;
-
-// The recheck key is a credential: log lines say only whether there is one.
-QString maskedKey(const QString& key)
-{
-    return key.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<hidden>");
-}
-
-// The chain of blocking calls behind getUBID; every failure gives "".
-QString queryUbid(uid_t uid)
-{
-    if (uid < FirstRegularUid) {
-        qCWarning(PVO_QR_ATUH) << "Invalid uid:" << uid;
-        return QString();
-    }
-
-    // Both interfaces are created on the calling (worker) thread and have no
-    // parent: the client itself lives on the GUI thread.
-    QDBusInterface syncHelper(SyncHelperService, SyncHelperPath, SyncHelperInterface,
-                              QDBusConnection::systemBus());
-    const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::BlockWithGui, QStringLiteral("YRAID"));
-    if (!yraidReply.isValid()) {
-        qCWarning(PVO_QR_ATUH) << "Get YRAID failed:" << yraidReply.error().message();
-        return QString();
-    }
-    const QString yraid = yraidReply.value();
-    qCInfo(PVO_QR_ATUH) << "YRAID:" << yraid;
-
-    QDBusInterface accountsUser(AccountsService, AccountsUserPathPrefix + QString::number(uid),
-                                AccountsUserInterface, QDBusConnection::systemBus());
-    if (!accountsUser.isValid()) {
-        qCWarning(PVO_QR_ATUH) << "Accounts interface invalid, can not get uuid: "
-                               << accountsUser.lastError().message();
-        return QString();
-    }
-
-    const QString uuid = accountsUser.property("UUID").toString();
-    if (uuid.isEmpty()) {
-        qCWarning(PVO_QR_ATUH) << "UUID is empty, can not get ubid";
-        return QString();
-    }
-    qCInfo(PVO_QR_ATUH) << "UUID:" << uuid;
-
-    const QDBusReply<QString> ubidReply
-        = syncHelper.call(QDBus::BlockWithGui, QStringLiteral("LocalBindCheck"), yraid, uuid);
-    if (!ubidReply.isValid()) {
-        qCWarning(PVO_QR_ATUH) << "Get UBID failed:" << ubidReply.error().message();
-        return QString();
-    }
-    if (ubidReply.value().isEmpty()) {
-        qCWarning(PVO_QR_ATUH) << "UBID is empty";
-        return QStringLiteral("unbind");
-    }
-    return ubidReply.value();
-}
 
 } // namespace
 
@@ -169,12 +111,52 @@ void WebChannelClient::qrcodeChanged()
 
 QString WebChannelClient::getUBID(uid_t uid)
 {
-    return lookUpUbid(uid);
-}
+    // The chain of blocking calls; every failure gives "".
+    const QString ubid = [uid]() -> QString {
+        if (uid < FirstRegularUid) {
+            qCWarning(PVO_QR_ATUH) << "Invalid uid:" << uid;
+            return QString();
+        }
 
-QString WebChannelClient::lookUpUbid(uid_t uid)
-{
-    const QString ubid = queryUbid(uid);
+        // Both interfaces are created on the calling (worker) thread and have no
+        // parent: the client itself lives on the GUI thread.
+        QDBusInterface syncHelper(SyncHelperService, SyncHelperPath, SyncHelperInterface,
+                                  QDBusConnection::systemBus());
+        const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::BlockWithGui, SyncHelperYraidMethod);
+        if (!yraidReply.isValid()) {
+            qCWarning(PVO_QR_ATUH) << "Get YRAID failed:" << yraidReply.error().message();
+            return QString();
+        }
+        const QString yraid = yraidReply.value();
+        qCInfo(PVO_QR_ATUH) << "YRAID:" << yraid;
+
+        QDBusInterface accountsUser(AccountsService, accountsUserPath(uid), AccountsUserInterface,
+                                    QDBusConnection::systemBus());
+        if (!accountsUser.isValid()) {
+            qCWarning(PVO_QR_ATUH) << "Accounts interface invalid, can not get uuid: "
+                                   << accountsUser.lastError().message();
+            return QString();
+        }
+
+        const QString uuid = accountsUser.property(AccountsUuidProperty).toString();
+        if (uuid.isEmpty()) {
+            qCWarning(PVO_QR_ATUH) << "UUID is empty, can not get ubid";
+            return QString();
+        }
+        qCInfo(PVO_QR_ATUH) << "UUID:" << uuid;
+
+        const QDBusReply<QString> ubidReply
+            = syncHelper.call(QDBus::BlockWithGui, SyncHelperBindCheckMethod, yraid, uuid);
+        if (!ubidReply.isValid()) {
+            qCWarning(PVO_QR_ATUH) << "Get UBID failed:" << ubidReply.error().message();
+            return QString();
+        }
+        if (ubidReply.value().isEmpty()) {
+            qCWarning(PVO_QR_ATUH) << "UBID is empty";
+            return QStringLiteral("unbind");
+        }
+        return ubidReply.value();
+    }();
     qCInfo(PVO_QR_ATUH) << "UBID is " << ubid;
     return ubid;
 }

@@ -32,12 +32,10 @@ public:
     QString refreshSessionState();
     QString sessionState() const;
 
-    // Blocks on up to three system-bus calls: run it on a worker thread. Reads
-    // and writes no member, so it may run while the client lives on the GUI thread.
-    QString getUBID(uid_t uid);
-    // The same lookup, needing no client: the login view runs this one, so that a
-    // lookup still waiting on the bus when the view is destroyed touches nothing of it.
-    static QString lookUpUbid(uid_t uid);
+    // Blocks on up to three system-bus calls: run it on a worker thread. It needs
+    // no client (static), so a lookup still waiting on the bus when the login view
+    // and its client are destroyed touches nothing of them.
+    static QString getUBID(uid_t uid);
 
 signals:
     void authStateChanged(int authState, const QString& key = QString());

@@ -1,5 +1,6 @@
 #include "wechat_auth_plugin.h"
 
+#include "desktop_services.h"
 #include "login_widget.h"
 #include "plugin_model.h"
 #include "qr_auth_logging.h"
@@ -23,10 +24,6 @@
 #include <cmath>
 #include <limits>
 
-#ifndef PVO_TRANSLATIONS_DIR
-#define PVO_TRANSLATIONS_DIR "/usr/share/pvo-wechat-auth-plugin/translations"
-#endif
-
 namespace pvo {
 namespace module_v2 {
 
@@ -34,12 +31,9 @@ namespace {
 const QString PluginKey = QStringLiteral("pvo-wechat-auth-plugin");
 const QString PluginIcon = QStringLiteral(":/images/qrcode-switch-button-icon.svg");
 
-const QString AccountsService = QStringLiteral("com.orvane.daemon.Accounts");
-const QString AccountsUserPath = QStringLiteral("/com/orvane/daemon/Accounts/User%1");
-const QString AccountsUserInterface = QStringLiteral("com.orvane.daemon.Accounts.User");
+using namespace DesktopServices;
+
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString WechatAuthEnabledProperty = QStringLiteral("WechatAuthEnabled");
-const QString LocaleProperty = QStringLiteral("Locale");
 
 // A read that the GUI thread waits for (the answer of "IsPluginEnabled", which the shell waits for) ends
 // after this: a lock screen that does not answer for the D-Bus default of 25 s looks dead.
@@ -133,7 +127,7 @@ QString translationsDir()
 
 QDBusMessage userPropertyRead(uid_t uid, const QString& property)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(AccountsService, AccountsUserPath.arg(uid),
+    QDBusMessage message = QDBusMessage::createMethodCall(AccountsService, accountsUserPath(uid),
                                                           PropertiesInterface, QStringLiteral("Get"));
     message << AccountsUserInterface << property;
     return message;
@@ -305,7 +299,7 @@ bool WechatAuthPlugin::askShellForProperties()
 
 QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 {
-    const QDBusMessage reply = QDBusConnection::systemBus().call(userPropertyRead(uid, LocaleProperty),
+    const QDBusMessage reply = QDBusConnection::systemBus().call(userPropertyRead(uid, QLatin1String(AccountsLocaleProperty)),
                                                                  QDBus::Block, BlockingReadTimeoutMs);
     return localeFromReply(reply, uid);
 }
@@ -316,7 +310,7 @@ void WechatAuthPlugin::installUserTranslator(uid_t uid)
 {
     const quint64 request = ++m_localeRequest;
     const QDBusPendingCall call
-        = QDBusConnection::systemBus().asyncCall(userPropertyRead(uid, LocaleProperty));
+        = QDBusConnection::systemBus().asyncCall(userPropertyRead(uid, QLatin1String(AccountsLocaleProperty)));
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, request, uid] {
         watcher->deleteLater();
@@ -424,7 +418,7 @@ bool WechatAuthPlugin::isPluginEnabled() const
     qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
     // The shell waits for this answer: bounded, and without the introspection of an interface object.
     const QDBusMessage reply = QDBusConnection::systemBus().call(
-        userPropertyRead(uid, WechatAuthEnabledProperty), QDBus::Block, BlockingReadTimeoutMs);
+        userPropertyRead(uid, QLatin1String(AccountsWechatAuthEnabledProperty)), QDBus::Block, BlockingReadTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage && isServiceAbsent(QDBusError(reply))) {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";
         return enabled;

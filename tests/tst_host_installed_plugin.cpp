@@ -13,6 +13,7 @@
 #include "login_module_interface_v2.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
+#include "shell_stand_in.h"
 #include "test_environment.h"
 #include "translation_texts.h"
 #include "zconfig.h"
@@ -22,11 +23,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QPluginLoader>
-#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -43,16 +41,6 @@ const QString ConfigName = QStringLiteral("org.orvane.kal.pvo-qrcode-auth-plugin
 const QStringList ConfigAppIds { QStringLiteral("org.orvane.kal.lock"),
                                  QStringLiteral("org.orvane.kal.lightdm-orvane-greeter") };
 const QString GuideName = QStringLiteral("admin-guide.md");
-
-// The shell's side of the message callback: it names alice (uid 1000) as the current user.
-QString shellMessage(const QString& message, void*)
-{
-    const QString cmdType = QJsonDocument::fromJson(message.toUtf8()).object().value("CmdType").toString();
-    if (cmdType != QLatin1String("GetProperties"))
-        return QStringLiteral("{}");
-    return QStringLiteral(
-        R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})");
-}
 
 QString setting(const char* variable, const char* builtIn)
 {
@@ -239,11 +227,10 @@ void TestHostInstalledPlugin::installedFiles()
 void TestHostInstalledPlugin::plugin()
 {
     const QString path = installed(m_pluginDir + QLatin1Char('/') + PluginFileName);
-    QPluginLoader loader(path);
-    QCOMPARE(loader.metaData().value(QLatin1String("IID")).toString(), Iid);
-    QObject* object = loader.instance();
-    QVERIFY2(object, qPrintable(loader.errorString()));
-    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(object);
+    ShellStandIn shell;
+    QVERIFY2(shell.load(path), qPrintable(shell.errorString()));
+    QCOMPARE(shell.metaData().value(QLatin1String("IID")).toString(), Iid);
+    pvo::module_v2::LoginModuleInterfaceV2* module = shell.module();
     QVERIFY(module);
     QCOMPARE(module->key(), QStringLiteral("pvo-wechat-auth-plugin"));
 
@@ -294,29 +281,22 @@ void TestHostInstalledPlugin::translatedForUser()
     else
         qputenv("PVO_WECHAT_AUTH_TRANSLATIONS_DIR", QFile::encodeName(installed(m_translationsDir)));
 
-    QPluginLoader loader(installed(m_pluginDir + QLatin1Char('/') + PluginFileName));
-    QPointer<QObject> object = loader.instance();
-    QVERIFY2(object, qPrintable(loader.errorString()));
+    // The shell names alice (uid 1000) as the current user.
+    ShellStandIn shell;
+    shell.setAppType(2);
+    shell.setCurrentUser({ QStringLiteral("alice"), 1000 });
+    QVERIFY2(shell.load(installed(m_pluginDir + QLatin1Char('/') + PluginFileName)),
+             qPrintable(shell.errorString()));
     // The content widget belongs to the plugin object; both go before the application does.
-    auto deleteObject = qScopeGuard([&object] {
-        delete object;
+    auto deleteObject = qScopeGuard([&shell] {
+        shell.destroyPlugin();
     });
-    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(object.data());
-    QVERIFY(module);
-    module->setMessageCallback(&shellMessage);
-    module->init();
-    QWidget* content = module->content();
+    shell.connectAndInit();
+    QWidget* content = shell.content();
     QVERIFY(content);
-
-    const auto labelTexts = [content] {
-        QStringList texts;
-        for (const QLabel* label : content->findChildren<QLabel*>())
-            texts.append(label->text());
-        return texts;
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(labelTexts().contains(title),
-                              qPrintable(labelTexts().join(QLatin1String(" | "))), 2000);
-    QVERIFY(!labelTexts().contains(source));
+    QLabel* titleLabel = ShellStandIn::titleLabel(content);
+    QVERIFY(titleLabel);
+    QTRY_COMPARE_WITH_TIMEOUT(titleLabel->text(), title, 2000);
 }
 
 void TestHostInstalledPlugin::configDeclarations_data()

@@ -126,13 +126,7 @@ void TestHostLoginFlow::loginStepByStep()
 
     // 5.-7. A scan confirmed on the phone, checked online, reported to the shell for alice.
     confirmAndWaitForLogin(1);
-    const LoginFlowHost::AuthCall call = m_host.authCalls().constFirst();
-    QCOMPARE(call.result, 1);
-    QCOMPARE(call.account, QStringLiteral("alice"));
-    QVERIFY(call.reserved1.isEmpty());
-    QVERIFY(call.reserved2.isEmpty());
-    QVERIFY(call.reserved3.isEmpty());
-    QCOMPARE(call.appData, m_host.appData());
+    QCOMPARE(m_host.authCalls().constFirst(), m_host.loginOf(QStringLiteral("alice")));
 
     const QList<PvoTest::CheckRequest> checks = m_host.service()->checkRequests();
     QCOMPARE(checks.size(), 1);

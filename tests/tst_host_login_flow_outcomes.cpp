@@ -30,6 +30,9 @@ private slots:
     void bindingIdFailure();
 
 private:
+    // The refresh button asks for a new code, except under the information icon, which keeps the view.
+    void clickRefresh(bool infoIcon, int loads, const QString& title);
+
     bool freshPage();
 
     LoginFlowHost m_host;
@@ -149,17 +152,10 @@ void TestHostLoginFlowOutcomes::outcome()
     if (!key.isEmpty())
         QVERIFY2(!m_host.log().anyContains(key), qPrintable(key));
 
-    // The refresh button asks for a new code except under the information icon.
     const int loads = m_host.pageLoadCount();
-    m_host.clickRefresh();
-    if (infoIcon) {
-        QTest::qWait(1000);
-        QCOMPARE(m_host.pageLoadCount(), loads);
-        QCOMPARE(m_host.title(), title);
-    } else {
-        QVERIFY(m_host.waitForPageLoads(loads + 1));
-        QVERIFY(m_host.waitForQrCode());
-    }
+    clickRefresh(infoIcon, loads, title);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_host.authCalls().isEmpty());
 }
 
@@ -191,6 +187,19 @@ void TestHostLoginFlowOutcomes::refreshStartsNewCycle()
     const QList<PvoTest::CheckRequest> checks = m_host.service()->checkRequests();
     QCOMPARE(checks.size(), 1);
     QVERIFY(checks.constFirst().body.contains(secondState.toUtf8()));
+}
+
+void TestHostLoginFlowOutcomes::clickRefresh(bool infoIcon, int loads, const QString& title)
+{
+    m_host.clickRefresh();
+    if (infoIcon) {
+        QTest::qWait(1000);
+        QCOMPARE(m_host.pageLoadCount(), loads);
+        QCOMPARE(m_host.title(), title);
+    } else {
+        QVERIFY(m_host.waitForPageLoads(loads + 1));
+        QVERIFY(m_host.waitForQrCode());
+    }
 }
 
 void TestHostLoginFlowOutcomes::bindingIdFailure_data()
@@ -230,15 +239,7 @@ void TestHostLoginFlowOutcomes::bindingIdFailure()
         QVERIFY(m_host.syncHelper()->setBound(true));
     else
         QVERIFY(m_host.accounts()->setUuid(uid, QString::fromLatin1(PvoTest::MockDefaults::uuid)));
-    m_host.clickRefresh();
-    if (infoIcon) {
-        QTest::qWait(1000);
-        QCOMPARE(m_host.pageLoadCount(), loads);
-        QCOMPARE(m_host.title(), title);
-    } else {
-        QVERIFY(m_host.waitForPageLoads(loads + 1));
-        QVERIFY(m_host.waitForQrCode());
-    }
+    clickRefresh(infoIcon, loads, title);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowOutcomes)

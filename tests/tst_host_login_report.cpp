@@ -112,13 +112,7 @@ void TestHostLoginReport::loginReportsCurrentUser()
     m_host.clearAuthCalls();
     QVERIFY(emitAuthFinished(true));
     QCOMPARE(m_host.authCalls().size(), 1);
-    const LoginFlowHost::AuthCall call = m_host.authCalls().constFirst();
-    QCOMPARE(call.result, 1);
-    QCOMPARE(call.account, QStringLiteral("alice"));
-    QVERIFY(call.reserved1.isEmpty());
-    QVERIFY(call.reserved2.isEmpty());
-    QVERIFY(call.reserved3.isEmpty());
-    QCOMPARE(call.appData, m_host.appData());
+    QCOMPARE(m_host.authCalls().constFirst(), m_host.loginOf(QStringLiteral("alice")));
 
     // Without a callback a login goes unreported, and nothing fails.
     m_host.module()->setAuthCallback(nullptr);

@@ -4,6 +4,7 @@
 #include "mock_service.h"
 #include "private_system_bus.h"
 #include "shell_answers.h"
+#include "shell_stand_in.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -15,39 +16,14 @@
 #include <QJsonObject>
 #include <QLibrary>
 #include <QMetaObject>
-#include <QPluginLoader>
 #include <QPointer>
 #include <QTranslator>
 #include <QtTest>
-
-using pvo::module_v2::AuthCallbackData;
 
 namespace {
 
 const QString Iid = QStringLiteral("com.orvane.kal.shell.Modules_v2.Login");
 const QString EmptyAnswer = PvoTest::emptyAnswer();
-
-// The shell's side of the callbacks: records what the plugin sends and answers from a script.
-struct Shell
-{
-    QStringList requests;
-    QList<void*> requestAppData;
-    QString answer = QStringLiteral("{}");
-    int authCalls = 0;
-};
-Shell s_shell;
-
-QString shellMessage(const QString& message, void* appData)
-{
-    s_shell.requests.append(message);
-    s_shell.requestAppData.append(appData);
-    return s_shell.answer;
-}
-
-void shellAuth(const AuthCallbackData*, void*)
-{
-    ++s_shell.authCalls;
-}
 
 using PluginInstanceFunction = QObject* (*)();
 
@@ -74,11 +50,10 @@ private slots:
 
 private:
     PvoTest::PrivateSystemBus m_bus;
-    QPluginLoader m_loader;
+    ShellStandIn m_shell;
     PluginInstanceFunction m_pluginInstance = nullptr;
     QObject* m_object = nullptr;
     pvo::module_v2::LoginModuleInterfaceV2* m_module = nullptr;
-    int m_appDataMarker = 0;
 };
 
 void TestHostPlugin::initTestCase()
@@ -86,23 +61,24 @@ void TestHostPlugin::initTestCase()
     // The plugin reads the accounts service on the system bus: a private one, never the machine's.
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     QVERIFY2(QFile::exists(PvoTest::pluginPath()), qPrintable(PvoTest::pluginPath()));
-    m_loader.setFileName(PvoTest::pluginPath());
-    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+    QVERIFY2(m_shell.load(PvoTest::pluginPath()), qPrintable(m_shell.errorString()));
 
     QLibrary library(PvoTest::pluginPath());
     m_pluginInstance = reinterpret_cast<PluginInstanceFunction>(library.resolve("qt_plugin_instance"));
     QVERIFY2(m_pluginInstance, qPrintable(library.errorString()));
     QVERIFY(library.resolve("qt_plugin_query_metadata"));
 
-    m_object = m_loader.instance();
-    QVERIFY2(m_object, qPrintable(m_loader.errorString()));
-    m_module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(m_object);
+    m_object = m_shell.pluginObject();
+    QVERIFY(m_object);
+    m_module = m_shell.module();
     QVERIFY(m_module);
+    // Until a test says otherwise the shell answers every request with an empty object.
+    m_shell.setFixedAnswer(QStringLiteral("{}"));
 }
 
 void TestHostPlugin::metadata()
 {
-    const QJsonObject metaData = m_loader.metaData();
+    const QJsonObject metaData = m_shell.metaData();
     QCOMPARE(metaData.value(QLatin1String("IID")).toString(), Iid);
     QCOMPARE(metaData.value(QLatin1String("className")).toString(), QStringLiteral("WechatAuthPlugin"));
     const QJsonObject own { { QStringLiteral("api"), QStringLiteral("2.0.0") },
@@ -121,7 +97,7 @@ void TestHostPlugin::instanceIsOneObject()
 {
     QCOMPARE(m_pluginInstance(), m_object);
     QCOMPARE(m_pluginInstance(), m_object);
-    QCOMPARE(m_loader.instance(), m_object);
+    QCOMPARE(m_shell.loader()->instance(), m_object);
     QVERIFY(!m_object->parent());
 }
 
@@ -205,21 +181,22 @@ void TestHostPlugin::propertiesRequest()
                                            "        \"CurrentUser\"\n"
                                            "    ]\n"
                                            "}\n");
-    s_shell = Shell();
-    m_module->setAuthCallback(&shellAuth);
-    m_module->setAppData(&m_appDataMarker);
-    QVERIFY(s_shell.requests.isEmpty());
+    m_shell.clearRecords();
+    void* const appData = m_shell.appData();
+    m_module->setAuthCallback(&ShellStandIn::onAuth);
+    m_module->setAppData(appData);
+    QVERIFY(m_shell.requests().isEmpty());
 
-    m_module->setMessageCallback(&shellMessage);
-    QCOMPARE(s_shell.requests, QStringList { request });
-    QCOMPARE(s_shell.requestAppData, QList<void*> { &m_appDataMarker });
+    m_module->setMessageCallback(&ShellStandIn::onMessage);
+    QCOMPARE(m_shell.requests(), QStringList { request });
+    QCOMPARE(m_shell.requestAppData(), QList<void*> { appData });
 
     m_module->init();
-    QCOMPARE(s_shell.requests, QStringList({ request, request }));
-    QCOMPARE(s_shell.requestAppData, QList<void*>({ &m_appDataMarker, &m_appDataMarker }));
+    QCOMPARE(m_shell.requests(), QStringList({ request, request }));
+    QCOMPARE(m_shell.requestAppData(), QList<void*>({ appData, appData }));
 
     m_module->reset();
-    QCOMPARE(s_shell.requests.size(), 2);
+    QCOMPARE(m_shell.requests().size(), 2);
     QCOMPARE(m_module->key(), QStringLiteral("pvo-wechat-auth-plugin"));
     QCOMPARE(m_module->icon(), QStringLiteral(":/images/qrcode-switch-button-icon.svg"));
     QCOMPARE(m_module->message(QStringLiteral("{\"CmdType\": \"AuthState\"}")), EmptyAnswer);
@@ -227,8 +204,8 @@ void TestHostPlugin::propertiesRequest()
     // A later answer is taken with the same opaque pointer; nothing is reported as a login.
     m_module->setAppData(nullptr);
     m_module->init();
-    QCOMPARE(s_shell.requestAppData.last(), nullptr);
-    QCOMPARE(s_shell.authCalls, 0);
+    QCOMPARE(m_shell.requestAppData().last(), nullptr);
+    QCOMPARE(m_shell.authCalls().size(), 0);
 }
 
 void TestHostPlugin::messages_data()
@@ -277,10 +254,10 @@ void TestHostPlugin::messages()
     QFETCH(QString, request);
     QFETCH(QString, answer);
 
-    const int requestsBefore = s_shell.requests.size();
-    QCOMPARE(m_module->message(request), answer);
-    QCOMPARE(s_shell.requests.size(), requestsBefore);
-    QCOMPARE(s_shell.authCalls, 0);
+    const int requestsBefore = m_shell.requests().size();
+    QCOMPARE(m_shell.send(request), answer);
+    QCOMPARE(m_shell.requests().size(), requestsBefore);
+    QCOMPARE(m_shell.authCalls().size(), 0);
 }
 
 // The shell names the user; the plugin installs that user's translation into the shell's application
@@ -307,35 +284,28 @@ void TestHostPlugin::userThroughTheShell()
         return QCoreApplication::translate("LoginWidget", "Login with WeChat");
     };
     const auto enabled = [this] {
-        const QString answer = m_module->message(QStringLiteral(R"({"CmdType": "IsPluginEnabled"})"));
-        return QJsonDocument::fromJson(answer.toUtf8())
-            .object()
-            .value("Data")
-            .toObject()
+        return ShellStandIn::answerData(m_shell.send(QStringLiteral(R"({"CmdType": "IsPluginEnabled"})")))
             .value("IsPluginEnabled");
     };
     QVERIFY(!compiled("zh_CN").isEmpty());
     QVERIFY(!compiled("de").isEmpty());
 
-    s_shell.answer = QStringLiteral(
-        R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})");
+    m_shell.setFixedAnswer(QString());
+    m_shell.setAppType(2);
+    m_shell.setCurrentUser({ QStringLiteral("alice"), 1000 });
     m_module->init();
     // The locale is read in the background.
     QTRY_COMPARE(title(), compiled("zh_CN"));
     QCOMPARE(enabled(), QJsonValue(true));
 
-    QCOMPARE(m_module->message(QStringLiteral(
-                 R"({"CmdType": "CurrentUserChanged", "Data": {"Name": "bob", "Uid": 1001}})")),
-             EmptyAnswer);
+    QCOMPARE(m_shell.changeUser({ QStringLiteral("bob"), 1001 }), EmptyAnswer);
     QTRY_COMPARE(title(), compiled("de"));
     QCOMPARE(enabled(), QJsonValue(false));
 
-    QCOMPARE(m_module->message(QStringLiteral(
-                 R"({"CmdType": "CurrentUserChanged", "Data": {"Name": "lightdm", "Uid": 999}})")),
-             EmptyAnswer);
+    QCOMPARE(m_shell.changeUser({ QStringLiteral("lightdm"), 999 }), EmptyAnswer);
     QCOMPARE(enabled(), QJsonValue(false));
     QCOMPARE(title(), compiled("de"));
-    QCOMPARE(s_shell.authCalls, 0);
+    QCOMPARE(m_shell.authCalls().size(), 0);
 }
 
 // The library's guarded pointer lets a shell that destroyed the object obtain a fresh one.

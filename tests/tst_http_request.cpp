@@ -1,5 +1,6 @@
 #include "constants.h"
 #include "http_request.h"
+#include "local_http_server.h"
 #include "log_capture.h"
 #include "online_login_service.h"
 #include "plugin_model.h"
@@ -15,8 +16,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,12 +85,95 @@ bool linesMatch(const QStringList& actual, const QStringList& expected)
     return true;
 }
 
-QString requestLine(const QString& url, const QString& state)
+// The checker's log lines, whose texts are fixed. %URL% stands for the check address.
+namespace Lines {
+
+QString request(const QString& url, const QString& state)
 {
-    const QString body = QStringLiteral(R"({\"key\":\"******\",\"state\":\"%1\"})").arg(state);
+    const QString body = QStringLiteral(R"({\"key\":\"<hidden>\",\"state\":\"%1\"})").arg(state);
     return qr(QtInfoMsg,
               QStringLiteral(R"(Check login result, url: "%1" , request body: "%2")").arg(url, body));
 }
+
+QString status(int status)
+{
+    return qr(QtWarningMsg, QStringLiteral("status code= %1").arg(status));
+}
+
+// The reply's body as the debug stream quotes a string.
+QString body(const QByteArray& body)
+{
+    QString quoted = QString::fromUtf8(body);
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return qr(QtDebugMsg, QStringLiteral("Check result: \"%1\"").arg(quoted));
+}
+
+QString success()
+{
+    return qr(QtInfoMsg, QStringLiteral("Check login result success"));
+}
+
+QString refused(int code, const char* msg)
+{
+    return qr(QtWarningMsg,
+              QStringLiteral(R"(Check login result failed, code:  %1 , msg: "%2")")
+                  .arg(code)
+                  .arg(QLatin1String(msg)));
+}
+
+QString noCode()
+{
+    return qr(QtWarningMsg, QStringLiteral("Check login result, data format error, no code"));
+}
+
+QString noResult()
+{
+    return qr(QtWarningMsg, QStringLiteral("Check login result, data format error, no result"));
+}
+
+// An empty body or a status other than 200, in the default category.
+QString unusableReply(int status)
+{
+    return def(
+        QtWarningMsg,
+        QStringLiteral("ERROR, get request server info failed, status code:  %1 , type: ").arg(status));
+}
+
+QString notAnObject(const char* parseError)
+{
+    return def(QtWarningMsg,
+               QStringLiteral(R"(ERROR, invalid reply data, parse json error:  "%1" , type: )")
+                   .arg(QLatin1String(parseError)));
+}
+
+QString serverReplied(const char* reason)
+{
+    return qr(QtWarningMsg,
+              QStringLiteral(R"(Send request failed:  "Error transferring %URL% - server replied: %1")")
+                  .arg(QLatin1String(reason)));
+}
+
+// A request that got no reply; failure is the start of the network stack's error text.
+QString sendFailed(const QString& failure)
+{
+    return qr(QtWarningMsg, QStringLiteral("Send request failed:  \"%1*").arg(failure));
+}
+
+// The checker refuses to send: an input is empty (the key masked), or there is no address.
+QString emptyInput(const QString& state, const char* maskedKey)
+{
+    return qr(QtWarningMsg,
+              QStringLiteral(
+                  R"(Check login result, sessionState or key is empty,  session state: "%1" , key: "%2")")
+                  .arg(state, QLatin1String(maskedKey)));
+}
+
+QString noAddress()
+{
+    return qr(QtWarningMsg, QStringLiteral("Check url is empty"));
+}
+
+} // namespace Lines
 
 bool writeJson(const QString& path, const QJsonObject& object)
 {
@@ -350,117 +432,47 @@ void TestHttpRequest::replyShapes_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("outcome");
-    QTest::addColumn<QStringList>("lines"); // after the request line; %URL% is the check address
+    QTest::addColumn<QString>("verdict"); // the checker's last line for this reply (see Lines)
 
-    const QString status200 = qr(QtWarningMsg, QStringLiteral("status code= 200"));
-    const QString noCode = qr(QtWarningMsg, QStringLiteral("Check login result, data format error, no code"));
-    const QString noResult
-        = qr(QtWarningMsg, QStringLiteral("Check login result, data format error, no result"));
-    const QString notJsonObject = def(
-        QtWarningMsg,
-        QStringLiteral(R"(ERROR, invalid reply data, parse json error:  "no error occurred" , type: )"));
-
-    QTest::newRow("result true") << 200 << QByteArray(R"({"result":true,"code":0,"msg":"ok"})") << Success
-                                 << QStringList {
-                                        status200,
-                                        qr(QtDebugMsg,
-                                           R"(Check result: "{\"result\":true,\"code\":0,\"msg\":\"ok\"}")"),
-                                        qr(QtInfoMsg, QStringLiteral("Check login result success")),
-                                    };
+    // clang-format off
+    QTest::newRow("result true")
+        << 200 << QByteArray(R"({"result":true,"code":0,"msg":"ok"})") << Success << Lines::success();
     QTest::newRow("result false with code and msg")
         << 200 << QByteArray(R"({"result":false,"code":5,"msg":"key expired"})") << VerifyFailed
-        << QStringList {
-               status200,
-               qr(QtDebugMsg, R"(Check result: "{\"result\":false,\"code\":5,\"msg\":\"key expired\"}")"),
-               qr(QtWarningMsg,
-                  QStringLiteral(R"(Check login result failed, code:  5 , msg: "key expired")")),
-           };
+        << Lines::refused(5, "key expired");
     QTest::newRow("result false, code not integral, msg not a string")
-        << 200 << QByteArray(R"({"result":false,"code":"5","msg":7})") << VerifyFailed
-        << QStringList {
-               status200,
-               qr(QtDebugMsg, R"(Check result: "{\"result\":false,\"code\":\"5\",\"msg\":7}")"),
-               qr(QtWarningMsg, QStringLiteral(R"(Check login result failed, code:  0 , msg: "")")),
-           };
-    QTest::newRow("result the string true") << 200 << QByteArray(R"({"result":"true"})") << VerifyFailed
-                                            << QStringList {
-                                                   status200,
-                                                   qr(QtDebugMsg, R"(Check result: "{\"result\":\"true\"}")"),
-                                                   noCode,
-                                               };
-    QTest::newRow("result the number 1") << 200 << QByteArray(R"({"result":1})") << VerifyFailed
-                                         << QStringList {
-                                                status200,
-                                                qr(QtDebugMsg, R"(Check result: "{\"result\":1}")"),
-                                                noCode,
-                                            };
-    QTest::newRow("no result") << 200 << QByteArray(R"({"code":0,"msg":"ok"})") << VerifyFailed
-                               << QStringList {
-                                      status200,
-                                      qr(QtDebugMsg, R"(Check result: "{\"code\":0,\"msg\":\"ok\"}")"),
-                                      noResult,
-                                  };
-    QTest::newRow("empty object") << 200 << QByteArray("{}") << ServerAbnormal
-                                  << QStringList {
-                                         status200,
-                                         qr(QtDebugMsg, R"(Check result: "{}")"),
-                                         notJsonObject,
-                                     };
-    QTest::newRow("array") << 200 << QByteArray(R"([{"result":true}])") << ServerAbnormal
-                           << QStringList {
-                                  status200,
-                                  qr(QtDebugMsg, R"(Check result: "[{\"result\":true}]")"),
-                                  notJsonObject,
-                              };
+        << 200 << QByteArray(R"({"result":false,"code":"5","msg":7})") << VerifyFailed << Lines::refused(0, "");
+    QTest::newRow("result the string true")
+        << 200 << QByteArray(R"({"result":"true"})") << VerifyFailed << Lines::noCode();
+    QTest::newRow("result the number 1")
+        << 200 << QByteArray(R"({"result":1})") << VerifyFailed << Lines::noCode();
+    QTest::newRow("no result")
+        << 200 << QByteArray(R"({"code":0,"msg":"ok"})") << VerifyFailed << Lines::noResult();
+    QTest::newRow("empty object")
+        << 200 << QByteArray("{}") << ServerAbnormal << Lines::notAnObject("no error occurred");
+    QTest::newRow("array")
+        << 200 << QByteArray(R"([{"result":true}])") << ServerAbnormal << Lines::notAnObject("no error occurred");
     QTest::newRow("empty body")
-        << 200 << QByteArray() << ServerAbnormal
-        << QStringList {
-               status200,
-               qr(QtDebugMsg, R"(Check result: "")"),
-               def(QtWarningMsg,
-                   QStringLiteral("ERROR, get request server info failed, status code:  200 , type: ")),
-           };
+        << 200 << QByteArray() << ServerAbnormal << Lines::unusableReply(200);
     QTest::newRow("not JSON")
-        << 200 << QByteArray("result=true") << ServerAbnormal
-        << QStringList {
-               status200,
-               qr(QtDebugMsg, R"(Check result: "result=true")"),
-               def(QtWarningMsg,
-                   QStringLiteral(
-                       R"(ERROR, invalid reply data, parse json error:  "illegal value" , type: )")),
-           };
+        << 200 << QByteArray("result=true") << ServerAbnormal << Lines::notAnObject("illegal value");
     QTest::newRow("201 with result true")
-        << 201 << QByteArray(R"({"result":true})") << ServerAbnormal
-        << QStringList {
-               qr(QtWarningMsg, QStringLiteral("status code= 201")),
-               qr(QtDebugMsg, R"(Check result: "{\"result\":true}")"),
-               def(QtWarningMsg,
-                   QStringLiteral("ERROR, get request server info failed, status code:  201 , type: ")),
-           };
+        << 201 << QByteArray(R"({"result":true})") << ServerAbnormal << Lines::unusableReply(201);
     QTest::newRow("500 with result true")
-        << 500 << QByteArray(R"({"result":true})") << ServerAbnormal
-        << QStringList {
-               qr(QtWarningMsg, QStringLiteral("status code= 500")),
-               qr(QtWarningMsg,
-                  QStringLiteral(
-                      R"(Send request failed:  "Error transferring %URL% - server replied: Internal Server Error")")),
-           };
+        << 500 << QByteArray(R"({"result":true})") << ServerAbnormal << Lines::serverReplied("Internal Server Error");
     QTest::newRow("404")
-        << 404 << QByteArray(R"({"error":"not found"})") << ServerAbnormal
-        << QStringList {
-               qr(QtWarningMsg, QStringLiteral("status code= 404")),
-               qr(QtWarningMsg,
-                  QStringLiteral(
-                      R"(Send request failed:  "Error transferring %URL% - server replied: Not Found")")),
-           };
+        << 404 << QByteArray(R"({"error":"not found"})") << ServerAbnormal << Lines::serverReplied("Not Found");
+    // clang-format on
 }
 
+// Every reply is logged as the request, its status and (when the transfer succeeded) its body, then the
+// checker's verdict.
 void TestHttpRequest::replyShapes()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(int, outcome);
-    QFETCH(QStringList, lines);
+    QFETCH(QString, verdict);
 
     QVERIFY(m_service->setCheckReply(status, body));
     HttpRequest request;
@@ -468,16 +480,17 @@ void TestHttpRequest::replyShapes()
     if (QTest::currentTestFailed())
         return;
     verifyOutcome(outcome);
+    QCOMPARE(m_service->checkRequests().size(), 1);
 
-    QStringList expected { requestLine(m_checkUrl, State) };
-    for (const QString& line : qAsConst(lines))
-        expected << QString(line).replace(QLatin1String("%URL%"), m_checkUrl);
+    QStringList expected { Lines::request(m_checkUrl, State), Lines::status(status) };
+    if (status < 400)
+        expected << Lines::body(body);
+    expected << QString(verdict).replace(QLatin1String("%URL%"), m_checkUrl);
     const QStringList actual = checkLines(*m_log);
     QVERIFY2(
         linesMatch(actual, expected),
         qPrintable(QStringLiteral("got:\n%1\nexpected:\n%2").arg(actual.join('\n'), expected.join('\n'))));
     QVERIFY(!m_log->anyContains(Key));
-    QCOMPARE(m_service->checkRequests().size(), 1);
 }
 
 void TestHttpRequest::failedRequests_data()
@@ -487,9 +500,9 @@ void TestHttpRequest::failedRequests_data()
     QTest::addColumn<int>("served"); // check requests that reach the service
 
     // A port that nothing listens on: bound once, then given back.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = probe.serverPort();
+    PvoTest::LocalHttpServer probe;
+    QVERIFY(probe.listen());
+    const quint16 closedPort = probe.port();
     probe.close();
 
     QTest::newRow("unreachable port")
@@ -516,8 +529,8 @@ void TestHttpRequest::failedRequests()
 
     // No reply, so no "status code=" line.
     const QStringList expected {
-        requestLine(url, State),
-        qr(QtWarningMsg, QStringLiteral("Send request failed:  \"%1*").arg(failure)),
+        Lines::request(url, State),
+        Lines::sendFailed(failure),
     };
     const QStringList actual = checkLines(*m_log);
     QVERIFY2(
@@ -534,19 +547,13 @@ void TestHttpRequest::emptyInputsSendNothing_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("line");
 
-    const QString emptyInput = QStringLiteral("Check login result, sessionState or key is empty,  ");
     QTest::newRow("empty key") << QStringLiteral("%URL%") << State << QString()
-                               << qr(QtWarningMsg,
-                                     emptyInput
-                                         + QStringLiteral(R"(session state: "%1" , key: "")").arg(State));
+                               << Lines::emptyInput(State, "<empty>");
     QTest::newRow("empty session state")
-        << QStringLiteral("%URL%") << QString() << Key
-        << qr(QtWarningMsg, emptyInput + QStringLiteral(R"(session state: "" , key: "******")"));
+        << QStringLiteral("%URL%") << QString() << Key << Lines::emptyInput(QString(), "<hidden>");
     QTest::newRow("both empty") << QStringLiteral("%URL%") << QString() << QString()
-                                << qr(QtWarningMsg,
-                                      emptyInput + QStringLiteral(R"(session state: "" , key: "")"));
-    QTest::newRow("empty configured address")
-        << QString() << State << Key << qr(QtWarningMsg, QStringLiteral("Check url is empty"));
+                                << Lines::emptyInput(QString(), "<empty>");
+    QTest::newRow("empty configured address") << QString() << State << Key << Lines::noAddress();
 }
 
 void TestHttpRequest::emptyInputsSendNothing()
@@ -588,23 +595,11 @@ void TestHttpRequest::undeclaredKeyUsesBuiltInAddress()
     const QString builtIn = QString(PvoConstants::DefaultCheckResultUrl);
     QCOMPARE(configuredCheckUrl(), builtIn);
 
-    QTcpServer proxy;
-    QVERIFY(proxy.listen(QHostAddress::LocalHost));
-    QList<QByteArray> tunnelRequests;
-    connect(&proxy, &QTcpServer::newConnection, &proxy, [&proxy, &tunnelRequests] {
-        while (QTcpSocket* socket = proxy.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, &tunnelRequests] {
-                if (!socket->canReadLine())
-                    return;
-                tunnelRequests << socket->readLine().trimmed();
-                socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                socket->disconnectFromHost();
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
+    PvoTest::LocalHttpServer proxy;
+    proxy.setFallbackReply("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    QVERIFY(proxy.listen());
     QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
     const auto restoreProxy = qScopeGuard([] {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     });
@@ -616,6 +611,9 @@ void TestHttpRequest::undeclaredKeyUsesBuiltInAddress()
     verifyOutcome(ServerAbnormal);
 
     const QUrl builtInUrl(builtIn);
+    QList<QByteArray> tunnelRequests;
+    for (const PvoTest::LocalHttpServer::Request& tunnel : proxy.requests())
+        tunnelRequests << tunnel.line;
     QCOMPARE(tunnelRequests,
              QList<QByteArray> { QStringLiteral("CONNECT %1:%2 HTTP/1.1")
                                      .arg(builtInUrl.host())
@@ -623,7 +621,7 @@ void TestHttpRequest::undeclaredKeyUsesBuiltInAddress()
                                      .toLatin1() });
     const QStringList actual = checkLines(*m_log);
     QVERIFY2(actual.size() >= 2, qPrintable(actual.join('\n')));
-    QCOMPARE(actual.first(), requestLine(builtIn, State));
+    QCOMPARE(actual.first(), Lines::request(builtIn, State));
     QVERIFY2(actual.last().startsWith(qr(QtWarningMsg, QStringLiteral("Send request failed:  "))),
              qPrintable(actual.join('\n')));
     QVERIFY(m_service->checkRequests().isEmpty());
@@ -679,8 +677,8 @@ void TestHttpRequest::silentServerTimesOut()
 
     const QStringList actual = checkLines(*m_log);
     const QStringList expected {
-        requestLine(m_checkUrl, State),
-        qr(QtWarningMsg, QStringLiteral("Send request failed:  \"*")),
+        Lines::request(m_checkUrl, State),
+        Lines::sendFailed(QString()),
     };
     QVERIFY2(linesMatch(actual, expected), qPrintable(actual.join('\n')));
 }

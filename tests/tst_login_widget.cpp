@@ -6,8 +6,8 @@
 #include "http_request.h"
 #include "log_capture.h"
 #include "mock_service.h"
-#include "private_system_bus.h"
 #include "qr_state_frame.h"
+#include "stand_in_services.h"
 #include "test_environment.h"
 #include "web_view.h"
 #include "webchannel_client.h"
@@ -71,22 +71,19 @@ private:
     QList<QTimer*> timers() const;
     bool logged(QtMsgType type, const QString& text) const;
 
-    PvoTest::PrivateSystemBus m_bus;
-    std::unique_ptr<PvoTest::MockService> m_systemNetwork;
+    PvoTest::StandInServices m_services;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<LoginWidget> m_widget;
 };
 
 void TestLoginWidget::initTestCase()
 {
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
-    m_systemNetwork.reset(new PvoTest::MockService(PvoTest::MockService::SystemNetwork));
-    QVERIFY2(m_systemNetwork->start(), qPrintable(m_systemNetwork->errorString()));
+    QVERIFY2(m_services.start({ PvoTest::MockService::SystemNetwork }), qPrintable(m_services.errorString()));
 }
 
 void TestLoginWidget::init()
 {
-    QVERIFY(m_systemNetwork->setConnectivity(4));
+    QVERIFY(m_services.systemNetwork()->setConnectivity(4));
     m_log.reset(new LogCapture);
     m_widget.reset(new LoginWidget);
     // The connectivity is read in the background; its watcher goes once the answer is stored.
@@ -101,18 +98,17 @@ void TestLoginWidget::cleanup()
 
 void TestLoginWidget::cleanupTestCase()
 {
-    m_systemNetwork->stop();
-    m_bus.stop();
+    m_services.stop();
 }
 
 QLabel* TestLoginWidget::title() const
 {
-    return m_widget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+    return m_widget->findChild<QLabel*>(QStringLiteral("titleLabel"), Qt::FindDirectChildrenOnly);
 }
 
 QLabel* TestLoginWidget::tip() const
 {
-    return m_widget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).value(1);
+    return m_widget->findChild<QLabel*>(QStringLiteral("tipLabel"), Qt::FindDirectChildrenOnly);
 }
 
 QrStateFrame* TestLoginWidget::frame() const
@@ -334,7 +330,7 @@ void TestLoginWidget::loadQrUrlTwice()
 
 void TestLoginWidget::loadingPeriodWhenOffline()
 {
-    QVERIFY(m_systemNetwork->setConnectivity(3));
+    QVERIFY(m_services.systemNetwork()->setConnectivity(3));
     m_widget.reset(new LoginWidget);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));

@@ -5,10 +5,10 @@
 #include "plugin_configuration.h"
 
 #include "http_request.h"
+#include "local_http_server.h"
 #include "log_capture.h"
-#include "mock_service.h"
 #include "plugin_model.h"
-#include "private_system_bus.h"
+#include "stand_in_services.h"
 #include "test_environment.h"
 #include "webchannel_client.h"
 
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,35 +49,29 @@ private:
     bool loadPageAndScan(const QString& key);
     void setUser(const QString& name, unsigned int uid);
 
-    PvoTest::PrivateSystemBus m_bus;
-    std::unique_ptr<MockService> m_accounts;
-    std::unique_ptr<MockService> m_syncHelper;
-    std::unique_ptr<MockService> m_systemNetwork;
+    PvoTest::StandInServices m_services;
     QTemporaryDir m_configDir;
     // Takes the checks' connections and never answers: the test gives the answers itself.
-    QTcpServer m_silentServer;
+    PvoTest::LocalHttpServer m_silentServer;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<LoginWidget> m_widget;
 };
 
 void TestLoginWidgetChecks::initTestCase()
 {
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
-    m_accounts.reset(new MockService(MockService::Accounts));
-    m_syncHelper.reset(new MockService(MockService::SyncHelper));
-    m_systemNetwork.reset(new MockService(MockService::SystemNetwork));
-    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get() })
-        QVERIFY2(mock->start(), qPrintable(mock->errorString()));
-    QVERIFY(m_accounts->setUser(BobUid, QStringLiteral("en_US.UTF-8"),
-                                QStringLiteral("0b0b0b0b-1001-4c3e-9f21-5d8a7b3c1001"), true));
+    QVERIFY2(m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork }),
+             qPrintable(m_services.errorString()));
+    QVERIFY(m_services.accounts()->setUser(BobUid, QStringLiteral("en_US.UTF-8"),
+                                           QStringLiteral("0b0b0b0b-1001-4c3e-9f21-5d8a7b3c1001"), true));
 
     // Nothing may leave the machine: the page points at a closed local port, the check at a local server
     // that never answers.
-    QVERIFY(m_silentServer.listen(QHostAddress::LocalHost));
+    m_silentServer.setMode(PvoTest::LocalHttpServer::Mode::Hold);
+    QVERIFY(m_silentServer.listen());
     QVERIFY(m_configDir.isValid());
     const QString error = PvoTest::usePluginConfiguration(
         m_configDir.path(), QStringLiteral("http://127.0.0.1:9/qr"),
-        QStringLiteral("https://127.0.0.1:%1/check").arg(m_silentServer.serverPort()));
+        QStringLiteral("https://127.0.0.1:%1/check").arg(m_silentServer.port()));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     PluginModel::ref().appType = PluginModel::Lock;
 }
@@ -98,9 +91,7 @@ void TestLoginWidgetChecks::cleanup()
 
 void TestLoginWidgetChecks::cleanupTestCase()
 {
-    for (MockService* mock : { m_systemNetwork.get(), m_syncHelper.get(), m_accounts.get() })
-        mock->stop();
-    m_bus.stop();
+    m_services.stop();
 }
 
 void TestLoginWidgetChecks::setUser(const QString& name, unsigned int uid)

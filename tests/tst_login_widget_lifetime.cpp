@@ -4,10 +4,10 @@
 #include "login_widget.h"
 #include "plugin_configuration.h"
 
+#include "local_http_server.h"
 #include "log_capture.h"
-#include "mock_service.h"
 #include "plugin_model.h"
-#include "private_system_bus.h"
+#include "stand_in_services.h"
 #include "test_environment.h"
 #include "web_view.h"
 #include "webchannel_client.h"
@@ -18,8 +18,6 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -34,35 +32,6 @@ namespace {
 
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
 const QString SyncInterface = QStringLiteral("com.orvane.sync.Helper");
-
-// Counts the future watchers of the process that are deleted, and those that are still alive of the ones
-// seen being created: the login view's watchers have no parent, so nothing else would delete them.
-class WatcherCensus : public QObject
-{
-public:
-    WatcherCensus() { qApp->installEventFilter(this); }
-    ~WatcherCensus() override { qApp->removeEventFilter(this); }
-
-    int deleted() const { return m_deleted; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::DeferredDelete && watched->inherits("QFutureWatcherBase")
-            && !m_seen.contains(watched)) {
-            m_seen.insert(watched);
-            connect(watched, &QObject::destroyed, this, [this](QObject* object) {
-                m_seen.remove(object);
-                ++m_deleted;
-            });
-        }
-        return false;
-    }
-
-private:
-    QSet<QObject*> m_seen;
-    int m_deleted = 0;
-};
 
 // Keeps the only worker of the global thread pool busy until release(), so that work handed to the pool
 // waits in its queue.
@@ -135,44 +104,25 @@ private:
     bool waitForLine(const QString& text, LogCapture::Match match = LogCapture::Match::Exact,
                      int timeoutMs = 10000);
 
-    PvoTest::PrivateSystemBus m_bus;
-    std::unique_ptr<MockService> m_accounts;
-    std::unique_ptr<MockService> m_syncHelper;
-    std::unique_ptr<MockService> m_systemNetwork;
+    PvoTest::StandInServices m_services;
     QTemporaryDir m_configDir;
     // The QR page and the check both go here. It holds every connection unanswered, or closes it at once.
-    QTcpServer m_server;
-    QList<QTcpSocket*> m_connections;
-    bool m_closeConnections = false;
+    PvoTest::LocalHttpServer m_server;
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<LoginWidget> m_widget;
 };
 
 void TestLoginWidgetLifetime::initTestCase()
 {
-    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
-    m_accounts.reset(new MockService(MockService::Accounts));
-    m_syncHelper.reset(new MockService(MockService::SyncHelper));
-    m_systemNetwork.reset(new MockService(MockService::SystemNetwork));
-    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get() })
-        QVERIFY2(mock->start(), qPrintable(mock->errorString()));
+    QVERIFY2(m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork }),
+             qPrintable(m_services.errorString()));
 
-    QVERIFY(m_server.listen(QHostAddress::LocalHost));
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            if (m_closeConnections) {
-                socket->close();
-                socket->deleteLater();
-            } else {
-                m_connections.append(socket);
-            }
-        }
-    });
+    QVERIFY(m_server.listen());
 
     QVERIFY(m_configDir.isValid());
     const QString error = PvoTest::usePluginConfiguration(
-        m_configDir.path(), QStringLiteral("http://127.0.0.1:%1/qr").arg(m_server.serverPort()),
-        QStringLiteral("https://127.0.0.1:%1/check").arg(m_server.serverPort()));
+        m_configDir.path(), QStringLiteral("http://127.0.0.1:%1/qr").arg(m_server.port()),
+        QStringLiteral("https://127.0.0.1:%1/check").arg(m_server.port()));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
     PluginModel::ref().appType = PluginModel::Lock;
@@ -182,8 +132,8 @@ void TestLoginWidgetLifetime::initTestCase()
 
 void TestLoginWidgetLifetime::init()
 {
-    m_closeConnections = false;
-    QVERIFY(m_systemNetwork->setConnectivity(4));
+    m_server.setMode(PvoTest::LocalHttpServer::Mode::Hold);
+    QVERIFY(m_services.systemNetwork()->setConnectivity(4));
     m_log.reset(new LogCapture);
     m_widget.reset(new LoginWidget);
 }
@@ -191,20 +141,17 @@ void TestLoginWidgetLifetime::init()
 void TestLoginWidgetLifetime::cleanup()
 {
     m_widget.reset();
-    qDeleteAll(m_connections);
-    m_connections.clear();
+    m_server.releaseHeld();
     m_log.reset();
     // Restores the helper's own method after a row that made it hang.
-    QVERIFY(m_syncHelper->addMethod(
+    QVERIFY(m_services.syncHelper()->addMethod(
         SyncInterface, QStringLiteral("LocalBindCheck"), QStringLiteral("ss"), QStringLiteral("s"),
         QStringLiteral("ret = self.answer_bind_check(self.sync_state, args[0], args[1])")));
 }
 
 void TestLoginWidgetLifetime::cleanupTestCase()
 {
-    for (MockService* mock : { m_systemNetwork.get(), m_syncHelper.get(), m_accounts.get() })
-        mock->stop();
-    m_bus.stop();
+    m_services.stop();
 }
 
 bool TestLoginWidgetLifetime::waitForLine(const QString& text, LogCapture::Match match, int timeoutMs)
@@ -245,7 +192,6 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
     QFETCH(int, afterMs);
     QFETCH(QStringList, laterLines);
 
-    WatcherCensus census;
     std::unique_ptr<PoolBlock> poolBlock;
     bool lookupStarted = false;
 
@@ -254,10 +200,10 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         m_widget->show();
         break;
     case Lookup:
-        QVERIFY2(m_syncHelper->makeMethodHang(SyncInterface, QStringLiteral("LocalBindCheck"),
-                                              QStringLiteral("ss"), QStringLiteral("s"), 1.5,
-                                              QStringLiteral("ret = 'ubid-late'")),
-                 qPrintable(m_syncHelper->errorString()));
+        QVERIFY2(m_services.syncHelper()->makeMethodHang(SyncInterface, QStringLiteral("LocalBindCheck"),
+                                                         QStringLiteral("ss"), QStringLiteral("s"), 1.5,
+                                                         QStringLiteral("ret = 'ubid-late'")),
+                 qPrintable(m_services.syncHelper()->errorString()));
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         lookupStarted = true;
         QVERIFY(waitForLine(QStringLiteral("UUID:"), LogCapture::Match::Prefix));
@@ -271,10 +217,10 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
     case PageLoad:
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
-        QTRY_VERIFY(!m_connections.isEmpty());
+        QTRY_VERIFY(m_server.heldCount() > 0);
         break;
     case FailedLoadReload:
-        m_closeConnections = true;
+        m_server.setMode(PvoTest::LocalHttpServer::Mode::Close);
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
         QVERIFY(waitForLine(QStringLiteral("Load url failed, retry times:"), LogCapture::Match::Prefix));
         break;
@@ -311,6 +257,12 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         break;
     }
 
+    // The watchers of the widget's lookups, which must not outlive it.
+    QList<QPointer<QObject>> watchers;
+    for (QObject* watcher : m_widget->findChildren<QFutureWatcherBase*>())
+        watchers.append(watcher);
+    if (lookupStarted)
+        QCOMPARE(watchers.size(), 1);
     m_log->clear();
     m_widget.reset();
     if (poolBlock)
@@ -329,9 +281,9 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         QVERIFY2(allowed,
                  qPrintable(QStringLiteral("logged after the widget was destroyed: ") + entry.message));
     }
-    // The watcher of a lookup goes when its lookup ends, even though the widget went first.
-    if (lookupStarted)
-        QTRY_COMPARE(census.deleted(), 1);
+    // The watcher of a lookup goes with the widget, though its lookup ends later.
+    for (const QPointer<QObject>& watcher : qAsConst(watchers))
+        QVERIFY(watcher.isNull());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestLoginWidgetLifetime)

@@ -1,30 +1,8 @@
+#include "log_capture.h"
 #include "qr_auth_logging.h"
 #include "webchannel_client.h"
 
 #include <QtTest>
-
-namespace {
-
-struct Record
-{
-    QString category;
-    QString file;
-    int line = 0;
-    QString function;
-    QString message;
-};
-
-QList<Record> s_records;
-QtMessageHandler s_previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    s_records.append({ QString::fromUtf8(context.category), QString::fromUtf8(context.file), context.line,
-                       QString::fromUtf8(context.function), message });
-    s_previousHandler(type, context, message);
-}
-
-} // namespace
 
 // The plugin's one category, and what every line of it carries.
 class TestQrAuthLogging : public QObject
@@ -32,14 +10,6 @@ class TestQrAuthLogging : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        s_records.clear();
-        s_previousHandler = qInstallMessageHandler(recordMessage);
-    }
-
-    void cleanup() { qInstallMessageHandler(s_previousHandler); }
-
     void categoryNameAndLevels()
     {
         QCOMPARE(QString::fromLatin1(PVO_QR_ATUH().categoryName()),
@@ -53,12 +23,14 @@ private slots:
     // Release builds drop the source context unless the plugin asks to keep it.
     void linesCarryTheirSourceContext()
     {
+        PvoTest::LogCapture log;
         WebChannelClient client;
         client.authCallback(QVariantMap());
 
         // The debug line of the received map, then the warning.
-        QCOMPARE(s_records.size(), 2);
-        const Record& record = s_records.constLast();
+        const QList<PvoTest::LogCapture::Entry> entries = log.entries();
+        QCOMPARE(entries.size(), 2);
+        const PvoTest::LogCapture::Entry& record = entries.constLast();
         QCOMPARE(record.category, QStringLiteral("org.orvane.kal.shell.qr-auth"));
         QCOMPARE(record.message, QStringLiteral("Auth state string is empty"));
         QVERIFY2(record.file.endsWith(QLatin1String("webchannel_client.cpp")), qPrintable(record.file));

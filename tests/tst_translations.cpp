@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -62,17 +61,9 @@ void TestTranslations::initTestCase()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QStringList arguments = QStringLiteral(PVO_LUPDATE_COMMAND).split(QLatin1Char('\n'));
-    const QString program = arguments.takeFirst();
     const QString extracted = dir.filePath(QStringLiteral("extracted.ts"));
-    arguments << QStringLiteral("-ts") << extracted;
-
-    QProcess lupdate;
-    lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    lupdate.start(program, arguments);
-    QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
-    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
-             lupdate.readAll().constData());
+    const QString lupdateError = PvoTest::runLupdate(QStringLiteral(PVO_LUPDATE_COMMAND), { extracted });
+    QVERIFY2(lupdateError.isEmpty(), qPrintable(lupdateError));
     const QString error = PvoTest::readTsFile(extracted, &m_extracted);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }

@@ -177,8 +177,10 @@ void TestTranslationsLayout::layout()
     LoginWidget widget;
     const QList<QLabel*> labels = widget.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(labels.size(), 2);
-    QLabel* title = labels.at(0);
-    QLabel* tip = labels.at(1);
+    QLabel* title = widget.findChild<QLabel*>(QStringLiteral("titleLabel"), Qt::FindDirectChildrenOnly);
+    QLabel* tip = widget.findChild<QLabel*>(QStringLiteral("tipLabel"), Qt::FindDirectChildrenOnly);
+    QVERIFY(title);
+    QVERIFY(tip);
 
     QString widestTitle;
     qreal widestTitleWidth = 0;

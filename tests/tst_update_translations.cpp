@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,20 +54,13 @@ void TestUpdateTranslations::initTestCase()
     m_files = QDir(translationsSourceDir()).entryList({ QStringLiteral("*.ts") }, QDir::Files, QDir::Name);
     QVERIFY(!m_files.isEmpty());
 
-    QStringList arguments = QStringLiteral(PVO_LUPDATE_COMMAND).split(QLatin1Char('\n'));
-    const QString program = arguments.takeFirst();
-    arguments.append(QStringLiteral("-ts"));
+    QStringList copies;
     for (const QString& name : qAsConst(m_files)) {
         QVERIFY(QFile::copy(translationsSourceDir() + QLatin1Char('/') + name, m_dir.filePath(name)));
-        arguments.append(m_dir.filePath(name));
+        copies.append(m_dir.filePath(name));
     }
-
-    QProcess lupdate;
-    lupdate.setProcessChannelMode(QProcess::MergedChannels);
-    lupdate.start(program, arguments);
-    QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
-    QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
-             lupdate.readAll().constData());
+    const QString error = PvoTest::runLupdate(QStringLiteral(PVO_LUPDATE_COMMAND), copies);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestUpdateTranslations::keepsTranslations_data()

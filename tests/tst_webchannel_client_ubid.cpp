@@ -1,5 +1,6 @@
 #include "webchannel_client.h"
 
+#include "bus_monitor.h"
 #include "log_capture.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtConcurrent>
@@ -37,84 +37,8 @@ QString streamed(const QString& value)
 
 QStringList messages(const PvoTest::LogCapture& log, QtMsgType type)
 {
-    QStringList result;
-    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
-    for (const PvoTest::LogCapture::Entry& entry : entries) {
-        if (entry.category == Category && entry.type == type)
-            result.append(entry.message);
-    }
-    return result;
+    return log.messages(Category, type);
 }
-
-// Watches the whole private bus with dbus-monitor. mark() puts a call that
-// names a unique marker on the bus and waits until the monitor has seen it,
-// so that the traffic between two marks can be read back.
-class BusMonitor
-{
-public:
-    bool start(const QString& address)
-    {
-        m_marker = QDBusConnection::connectToBus(address, QStringLiteral("tst-ubid-marker"));
-        if (!m_marker.isConnected())
-            return false;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("dbus-monitor"), { QStringLiteral("--address"), address });
-        if (!m_process.waitForStarted(5000))
-            return false;
-        return !mark().isEmpty();
-    }
-
-    ~BusMonitor()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-        QDBusConnection::disconnectFromBus(QStringLiteral("tst-ubid-marker"));
-    }
-
-    // Returns the marker's name, empty when the monitor never showed it.
-    QString mark()
-    {
-        const QString name = QStringLiteral("pvo.test.marker%1").arg(++m_markers);
-        const QByteArray seen = "string \"" + name.toUtf8() + '"';
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-            call << name;
-            m_marker.call(call);
-            QDeadlineTimer wait(500);
-            while (!wait.hasExpired()) {
-                m_process.waitForReadyRead(50);
-                m_output += m_process.readAllStandardOutput();
-                if (m_output.contains(seen))
-                    return name;
-            }
-        }
-        return QString();
-    }
-
-    // Everything the monitor saw between two marks.
-    QString between(const QString& first, const QString& second) const
-    {
-        const QString text = QString::fromUtf8(m_output);
-        const int begin = text.lastIndexOf(QStringLiteral("string \"%1\"").arg(first));
-        const int end = text.lastIndexOf(QStringLiteral("string \"%1\"").arg(second));
-        if (begin < 0 || end < begin)
-            return QStringLiteral("<markers not found>");
-        return text.mid(begin, end - begin);
-    }
-
-private:
-    QProcess m_process;
-    QDBusConnection m_marker { QString() };
-    QByteArray m_output;
-    int m_markers = 0;
-};
 
 struct Lookup
 {
@@ -144,7 +68,9 @@ Lookup runLookup(WebChannelClient* client, uid_t uid, int timeoutMs = 10000)
     elapsed.start();
     sinceBeat.start();
     heartbeat.start();
-    watcher.setFuture(QtConcurrent::run(client, &WebChannelClient::getUBID, uid));
+    watcher.setFuture(QtConcurrent::run([client, uid] {
+        return client->getUBID(uid);
+    }));
     lookup.finished = finished.wait(timeoutMs);
     heartbeat.stop();
     lookup.largestGuiGapMs = qMax(lookup.largestGuiGapMs, sinceBeat.elapsed());
@@ -172,7 +98,7 @@ private slots:
 
 private:
     PvoTest::PrivateSystemBus m_bus;
-    BusMonitor m_monitor;
+    PvoTest::BusMonitor m_monitor;
     QString m_ownBusName;
 };
 

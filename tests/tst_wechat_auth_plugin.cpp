@@ -1,10 +1,12 @@
 // The plugin object on its own: the shell's JSON messages, the properties request, the accounts service
 // and the user's translation. The accounts service is a stand-in on a private system bus.
+#include "bus_monitor.h"
 #include "log_capture.h"
 #include "mock_service.h"
 #include "plugin_model.h"
 #include "private_system_bus.h"
 #include "shell_answers.h"
+#include "shell_stand_in.h"
 #include "test_environment.h"
 #include "wechat_auth_plugin.h"
 
@@ -20,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QXmlStreamReader>
@@ -74,25 +75,7 @@ QStringList sortedLines(QStringList lines)
 
 QStringList pluginLines(const LogCapture& log)
 {
-    QStringList lines;
-    for (const LogCapture::Entry& entry : log.entries()) {
-        if (entry.category != Category)
-            continue;
-        switch (entry.type) {
-        case QtDebugMsg:
-            lines << debugLine(entry.message);
-            break;
-        case QtInfoMsg:
-            lines << infoLine(entry.message);
-            break;
-        case QtWarningMsg:
-            lines << warningLine(entry.message);
-            break;
-        default:
-            lines << QStringLiteral("other: ") + entry.message;
-        }
-    }
-    return lines;
+    return log.lines(Category);
 }
 
 QString installLine(const QString& locale, const QString& lastLocale)
@@ -129,22 +112,6 @@ QString tsTitle(const QString& tsLocale)
             return xml.readElementText();
     }
     return QString();
-}
-
-// The shell's message callback: records the requests and answers from a script.
-struct Shell
-{
-    QStringList answers;
-    QStringList requests;
-    QList<void*> appData;
-};
-Shell s_shell;
-
-QString shellMessage(const QString& message, void* appData)
-{
-    s_shell.requests << message;
-    s_shell.appData << appData;
-    return s_shell.answers.isEmpty() ? QStringLiteral("{}") : s_shell.answers.takeFirst();
 }
 
 QString compact(const QJsonObject& object)
@@ -230,91 +197,6 @@ private:
     int m_markers = 0;
 };
 
-// Watches the private bus with dbus-monitor and tells which messages this process's system bus
-// connection sent between two markers: the way to show that something never reached the bus at all.
-class BusMonitor
-{
-public:
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral("dbus-monitor"),
-                        { QStringLiteral("--address"), qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS") });
-        if (!m_process.waitForStarted())
-            return false;
-        // The monitor is attached once it reports a marker of ours.
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
-            const QString token = sendMarker(QStringLiteral("Ready"));
-            if (waitFor(token, 200))
-                return true;
-        }
-        return false;
-    }
-
-    ~BusMonitor()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    QString begin() { return sendMarker(QStringLiteral("Begin")); }
-
-    // The header lines of the messages sent by this process between the Begin marker and now.
-    QStringList sentSince(const QString& beginToken)
-    {
-        const QString endToken = sendMarker(QStringLiteral("End"));
-        if (!waitFor(endToken, 10000))
-            return { QStringLiteral("<monitor lost the end marker>") };
-        const QString sender
-            = QStringLiteral("sender=") + QDBusConnection::systemBus().baseService() + QLatin1Char(' ');
-        QStringList sent;
-        bool inside = false;
-        for (const QString& line : m_output.split(QLatin1Char('\n'))) {
-            if (line.contains(beginToken)) {
-                inside = true;
-                continue;
-            }
-            if (line.contains(endToken))
-                break;
-            const bool header = !line.isEmpty() && !line.startsWith(QLatin1Char(' '));
-            if (inside && header && line.contains(sender)
-                && !line.contains(QLatin1String("org.pvo.test.Marker")))
-                sent << line;
-        }
-        return sent;
-    }
-
-private:
-    QString sendMarker(const QString& member)
-    {
-        const QString token = QStringLiteral("pvo-marker-%1").arg(++m_markers, 6, 10, QLatin1Char('0'));
-        QDBusMessage marker = QDBusMessage::createSignal(QStringLiteral("/org/pvo/test"),
-                                                         QStringLiteral("org.pvo.test.Marker"), member);
-        marker << token;
-        QDBusConnection::systemBus().send(marker);
-        return token;
-    }
-
-    bool waitFor(const QString& token, int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_output.contains(token)) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            m_process.waitForReadyRead(50);
-            m_output += QString::fromUtf8(m_process.readAll());
-        }
-        return true;
-    }
-
-    QProcess m_process;
-    QString m_output;
-    int m_markers = 0;
-};
-
 int countOf(const QString& text, const QString& needle)
 {
     return text.count(needle);
@@ -376,6 +258,7 @@ private:
 
     PvoTest::PrivateSystemBus m_bus;
     std::unique_ptr<MockService> m_accounts;
+    std::unique_ptr<ShellStandIn> m_shell;
     // Set by a test that stopped the stand-in or changed its methods: the next test gets a fresh one.
     bool m_accountsTampered = false;
     QString m_applicationName;
@@ -419,7 +302,9 @@ void TestWechatAuthPlugin::init()
     model.currentUser = QStringLiteral("before");
     model.uid = 4242;
     model.appType = 5;
-    s_shell = Shell();
+    // The shell answers from its queue, then with an empty object.
+    m_shell = std::make_unique<ShellStandIn>();
+    m_shell->setFixedAnswer(QStringLiteral("{}"));
 
     if (m_accountsTampered || !m_accounts->isRunning())
         resetAccounts();
@@ -494,36 +379,36 @@ void TestWechatAuthPlugin::eachPropertiesAnswerIsApplied()
     PluginModel& model = PluginModel::ref();
     QCoreApplication::setApplicationName(QStringLiteral("lightdm-orvane-greeter"));
     int appData = 0;
-    s_shell.answers = QStringList {
+    m_shell->queueAnswers(QStringList {
         QStringLiteral(
             R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})"),
         QStringLiteral(R"({"Code": 0, "Data": {"CurrentUser": {"Name": "bob", "Uid": 1001}}})"),
         QStringLiteral(R"({"Code": 0, "Data": {"AppType": 7}})"),
-    };
+    });
 
     WechatAuthPlugin plugin;
     plugin.setAppData(&appData);
-    plugin.setMessageCallback(&shellMessage);
-    QCOMPARE(s_shell.requests.size(), 1);
+    plugin.setMessageCallback(&ShellStandIn::onMessage);
+    QCOMPARE(m_shell->requests().size(), 1);
     QCOMPARE(model.appType, 2);
     QCOMPARE(model.currentUser, QStringLiteral("alice"));
     QCOMPARE(model.uid, uid_t(AliceUid));
     QTRY_COMPARE(title(), tsTitle(QStringLiteral("fr")));
 
     plugin.init();
-    QCOMPARE(s_shell.requests.size(), 2);
+    QCOMPARE(m_shell->requests().size(), 2);
     QCOMPARE(model.appType, 1);
     QCOMPARE(model.currentUser, QStringLiteral("bob"));
     QCOMPARE(model.uid, uid_t(BobUid));
     QTRY_COMPARE(title(), tsTitle(QStringLiteral("de")));
 
     plugin.init();
-    QCOMPARE(s_shell.requests.size(), 3);
+    QCOMPARE(m_shell->requests().size(), 3);
     QCOMPARE(model.appType, 7);
     QCOMPARE(model.currentUser, QStringLiteral("bob"));
-    QCOMPARE(s_shell.appData, QList<void*>({ &appData, &appData, &appData }));
+    QCOMPARE(m_shell->requestAppData(), QList<void*>({ &appData, &appData, &appData }));
 
-    const QJsonObject request = QJsonDocument::fromJson(s_shell.requests.first().toUtf8()).object();
+    const QJsonObject request = QJsonDocument::fromJson(m_shell->requests().first().toUtf8()).object();
     QCOMPARE(
         request,
         QJsonObject({ { "CmdType", "GetProperties" }, { "Data", QJsonArray { "AppType", "CurrentUser" } } }));
@@ -648,13 +533,13 @@ void TestWechatAuthPlugin::propertiesAnswer()
     QFETCH(uint, uid);
     QFETCH(QStringList, lines);
 
-    s_shell.answers = QStringList { answer };
+    m_shell->queueAnswers(QStringList { answer });
     WechatAuthPlugin plugin;
     LogCapture log;
-    plugin.setMessageCallback(&shellMessage);
+    plugin.setMessageCallback(&ShellStandIn::onMessage);
 
     const PluginModel& model = PluginModel::ref();
-    QCOMPARE(s_shell.requests.size(), 1);
+    QCOMPARE(m_shell->requests().size(), 1);
     QCOMPARE(model.appType, appType);
     QCOMPARE(model.currentUser, user);
     QCOMPARE(model.uid, uid_t(uid));
@@ -753,10 +638,10 @@ void TestWechatAuthPlugin::unicodeUserNames()
     }
     PluginModel& model = PluginModel::ref();
 
-    s_shell.answers = QStringList { propertiesWithUser(name, AliceUid) };
+    m_shell->queueAnswers(QStringList { propertiesWithUser(name, AliceUid) });
     WechatAuthPlugin plugin;
     LogCapture log;
-    plugin.setMessageCallback(&shellMessage);
+    plugin.setMessageCallback(&ShellStandIn::onMessage);
     QCOMPARE(model.currentUser, name);
     QVERIFY2(log.contains(Category, QtInfoMsg, QStringLiteral("Current user:  \"%1\" , uid: 1000").arg(name)),
              qPrintable(log.dump()));
@@ -830,13 +715,16 @@ void TestWechatAuthPlugin::isPluginEnabledSystemUidStaysOffTheBus()
     QFETCH(uint, uid);
     QFETCH(bool, reachesBus);
 
-    BusMonitor monitor;
+    PvoTest::BusMonitor monitor;
     QVERIFY(monitor.start());
     PluginModel::ref().uid = uid;
     WechatAuthPlugin plugin;
-    const QString begin = monitor.begin();
+    const QString begin = monitor.mark();
+    QVERIFY(!begin.isEmpty());
     plugin.message(QStringLiteral(R"({"CmdType": "IsPluginEnabled"})"));
-    const QStringList sent = monitor.sentSince(begin);
+    const QString end = monitor.mark();
+    QVERIFY(!end.isEmpty());
+    const QStringList sent = monitor.sentBetween(begin, end, QDBusConnection::systemBus().baseService());
     if (reachesBus) {
         QVERIFY2(sent.filter(QStringLiteral("/com/orvane/daemon/Accounts/User1000")).size() >= 1,
                  qPrintable(sent.join('\n')));
@@ -1366,10 +1254,10 @@ void TestWechatAuthPlugin::badPropertiesAnswers()
     QFETCH(QString, answer);
     QFETCH(QString, user);
 
-    s_shell.answers = QStringList { answer };
+    m_shell->queueAnswers(QStringList { answer });
     WechatAuthPlugin plugin;
     LogCapture log(false);
-    plugin.setMessageCallback(&shellMessage);
+    plugin.setMessageCallback(&ShellStandIn::onMessage);
     QCOMPARE(PluginModel::ref().currentUser, user);
     if (user == QLatin1String("before")) {
         QCOMPARE(PluginModel::ref().appType, 5);

@@ -1,4 +1,5 @@
 #include "constants.h"
+#include "log_capture.h"
 #include "plugin_model.h"
 #include "zconfig.h"
 #include "zconfig_helper.h"
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -16,7 +16,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -96,82 +95,23 @@ QString unbindLine(QObject* object, const QString& key)
 }
 
 // Records every message while it lives and passes it on to QtTest.
-class MessageLog
+class MessageLog : public PvoTest::LogCapture
 {
 public:
-    MessageLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&MessageLog::handle);
-    }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-
     // Messages of the default category at one level.
-    QStringList lines(QtMsgType type) const
-    {
-        QMutexLocker locker(&m_mutex);
-        QStringList result;
-        for (const Entry& entry : m_entries) {
-            if (entry.type == type && entry.category == QLatin1String("default"))
-                result.append(entry.message);
-        }
-        return result;
-    }
+    QStringList lines(QtMsgType type) const { return messages(QStringLiteral("default"), type); }
     // Everything of the default category, whatever the level.
-    QStringList defaultCategory() const
-    {
-        QMutexLocker locker(&m_mutex);
-        QStringList result;
-        for (const Entry& entry : m_entries) {
-            if (entry.category == QLatin1String("default"))
-                result.append(entry.message);
-        }
-        return result;
-    }
+    QStringList defaultCategory() const { return messages(QStringLiteral("default")); }
     // How often ZConfig::create was called for this app id: it announces every attempt.
     int creationAttempts(const QString& appId) const
     {
-        QMutexLocker locker(&m_mutex);
         const QString announcement = QStringLiteral("Opening configuration, app id: \"%1\" ").arg(appId);
-        int count = 0;
-        for (const Entry& entry : m_entries) {
-            if (entry.category == QLatin1String("zek.core.config") && entry.message.startsWith(announcement))
-                ++count;
-        }
-        return count;
+        const QStringList lines = messages(QStringLiteral("zek.core.config"));
+        return int(std::count_if(lines.cbegin(), lines.cend(), [&announcement](const QString& line) {
+            return line.startsWith(announcement);
+        }));
     }
-
-private:
-    struct Entry
-    {
-        QtMsgType type;
-        QString category;
-        QString message;
-    };
-
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        MessageLog* log = s_current;
-        if (!log)
-            return;
-        {
-            QMutexLocker locker(&log->m_mutex);
-            log->m_entries.push_back({ type, QString::fromUtf8(context.category), message });
-        }
-        if (log->m_previous)
-            log->m_previous(type, context, message);
-    }
-
-    static std::atomic<MessageLog*> s_current;
-    mutable QMutex m_mutex;
-    std::vector<Entry> m_entries;
-    QtMessageHandler m_previous = nullptr;
 };
-std::atomic<MessageLog*> MessageLog::s_current { nullptr };
 
 // Runs after the helper has been destroyed at exit (it was constructed
 // before it), and checks that the helper is gone and took its

@@ -1,5 +1,6 @@
 '''The five stand-ins for the desktop's system services, shared by start-services and control.'''
 
+import json
 import os
 import sys
 import time
@@ -12,42 +13,24 @@ MOCK_IFACE = 'org.freedesktop.DBus.Mock'
 PROPERTIES_IFACE = 'org.freedesktop.DBus.Properties'
 
 
+SERVICES_FILE = Path(__file__).resolve().parent / 'services.json'
+
+
 class Service:
-    def __init__(self, key, bus_name, path, interface, control_path, template, probe):
-        self.key = key
-        self.bus_name = bus_name
-        self.path = path
-        self.interface = interface
-        self.control_path = control_path
-        self.template = template
+    def __init__(self, description):
+        self.key = description['key']
+        self.bus_name = description['busName']
+        self.path = description['path']
+        self.interface = description['interface']
+        self.control_path = description['controlPath']
+        template = description['template']
+        self.template = str(TEMPLATE_DIR / template) if description['local'] else template
+        probe = description['probe']
         # (path, interface, method, args): a real call that answers only once the template is loaded
-        self.probe = probe
+        self.probe = (probe['path'], probe['interface'], probe['method'], tuple(probe['args']))
 
 
-def _get(path, interface, name):
-    return (path, PROPERTIES_IFACE, 'Get', (interface, name))
-
-
-SERVICES = [
-    Service('accounts', 'com.orvane.daemon.Accounts', '/com/orvane/daemon/Accounts',
-            'com.orvane.daemon.Accounts', '/com/orvane/daemon/Accounts',
-            str(TEMPLATE_DIR / 'accounts.py'),
-            ('/com/orvane/daemon/Accounts', MOCK_IFACE, 'ListUsers', ())),
-    Service('sync-helper', 'com.orvane.sync.Helper', '/com/orvane/sync/Helper',
-            'com.orvane.sync.Helper', '/com/orvane/sync/Helper',
-            str(TEMPLATE_DIR / 'sync_helper.py'),
-            ('/com/orvane/sync/Helper', 'com.orvane.sync.Helper', 'YRAID', ())),
-    Service('system-network', 'org.orvane.service.SystemNetwork', '/org/orvane/service/SystemNetwork',
-            'org.orvane.service.SystemNetwork', '/org/orvane/service/SystemNetwork',
-            str(TEMPLATE_DIR / 'system_network.py'),
-            _get('/org/orvane/service/SystemNetwork', 'org.orvane.service.SystemNetwork', 'Connectivity')),
-    Service('networkmanager', 'org.freedesktop.NetworkManager', '/org/freedesktop/NetworkManager',
-            'org.freedesktop.NetworkManager', '/org/freedesktop', 'networkmanager',
-            _get('/org/freedesktop/NetworkManager', 'org.freedesktop.NetworkManager', 'Connectivity')),
-    Service('logind', 'org.freedesktop.login1', '/org/freedesktop/login1',
-            'org.freedesktop.login1.Manager', '/org/freedesktop/login1', 'logind',
-            _get('/org/freedesktop/login1', 'org.freedesktop.login1.Manager', 'IdleHint')),
-]
+SERVICES = [Service(description) for description in json.loads(SERVICES_FILE.read_text())['services']]
 
 BY_KEY = {service.key: service for service in SERVICES}
 

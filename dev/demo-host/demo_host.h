@@ -1,12 +1,10 @@
 #pragma once
 
-#include "login_module_interface_v2.h"
+#include "shell_stand_in.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QPluginLoader>
-#include <QPointer>
 #include <QString>
 
 class QWidget;
@@ -75,17 +73,14 @@ signals:
     void authenticated(const QString& account, int result);
 
 private:
-    static QString onPluginMessage(const QString& message, void* appData);
-    static void onAuthenticated(const pvo::module_v2::AuthCallbackData* data, void* appData);
-
-    QString propertiesAnswer() const;
+    void onRequestAnswered(const QString& request, const QString& answer);
+    void onAuthenticated(const ShellStandIn::AuthCall& call);
+    void updateCurrentUser();
     void logContract();
 
     Options m_options;
     int m_current = 0;
-    QPluginLoader m_loader;
-    QPointer<QObject> m_pluginObject;
-    pvo::module_v2::LoginModuleInterfaceV2* m_plugin = nullptr;
+    ShellStandIn m_shell;
     QJsonObject m_lastConfigs;
     bool m_lastPluginEnabled = false;
 };

@@ -1,5 +1,7 @@
 #include "host_log.h"
 
+#include "message_level.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -21,23 +23,6 @@ QStringList s_history;
 QString stamped(const QString& text)
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char(' ') + text;
-}
-
-const char* typeName(QtMsgType type)
-{
-    switch (type) {
-    case QtDebugMsg:
-        return "debug";
-    case QtInfoMsg:
-        return "info";
-    case QtWarningMsg:
-        return "warning";
-    case QtCriticalMsg:
-        return "critical";
-    case QtFatalMsg:
-        return "fatal";
-    }
-    return "?";
 }
 
 } // namespace
@@ -91,7 +76,8 @@ void HostLog::handleMessage(QtMsgType type, const QMessageLogContext& context, c
 {
     const QString category = QString::fromUtf8(context.category ? context.category : "default");
     HostLog* log = instance();
-    log->write(stamped(QStringLiteral("%1 %2: %3").arg(QLatin1String(typeName(type)), category, message)));
+    log->write(
+        stamped(QStringLiteral("%1 %2: %3").arg(QLatin1String(messageLevelName(type)), category, message)));
 
     if (category == QLatin1String(PluginCategory) && message.startsWith(HintPrefix)) {
         bool ok = false;

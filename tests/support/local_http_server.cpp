@@ -25,6 +25,31 @@ quint16 LocalHttpServer::port() const
     return m_server->serverPort();
 }
 
+void LocalHttpServer::close()
+{
+    m_server->close();
+}
+
+void LocalHttpServer::setFallbackReply(const QByteArray& response)
+{
+    m_fallbackReply = response;
+}
+
+void LocalHttpServer::setMode(Mode mode)
+{
+    m_mode = mode;
+}
+
+void LocalHttpServer::releaseHeld()
+{
+    const QList<QTcpSocket*> held = m_held;
+    m_held.clear();
+    for (QTcpSocket* socket : held) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
 QUrl LocalHttpServer::url(const QString& path, const QString& host) const
 {
     QUrl result;
@@ -68,6 +93,16 @@ void LocalHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        ++m_connectionCount;
+        if (m_mode == Mode::Close) {
+            socket->close();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_mode == Mode::Hold) {
+            m_held.append(socket);
+            continue;
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() {
             onReadyRead(socket);
         });
@@ -90,6 +125,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket)
     buffer.clear();
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     Request request;
+    request.line = lines.value(0).trimmed();
     request.method = requestLine.value(0);
     request.url = QUrl::fromEncoded(requestLine.value(1));
     request.path = request.url.path();
@@ -103,7 +139,9 @@ void LocalHttpServer::onReadyRead(QTcpSocket* socket)
 
     QByteArray response;
     const auto page = m_pages.constFind(request.path);
-    if (request.method != "GET" || page == m_pages.constEnd()) {
+    if ((request.method != "GET" || page == m_pages.constEnd()) && !m_fallbackReply.isEmpty()) {
+        response = m_fallbackReply;
+    } else if (request.method != "GET" || page == m_pages.constEnd()) {
         const QByteArray body("not found");
         response = "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: "
             + QByteArray::number(body.size()) + "\r\n";

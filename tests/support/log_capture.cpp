@@ -1,5 +1,7 @@
 #include "log_capture.h"
 
+#include "message_level.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -13,23 +15,6 @@ namespace {
 QMutex s_mutex;
 QList<LogCapture*> s_captures;
 QtMessageHandler s_previousHandler = nullptr;
-
-const char* levelName(QtMsgType type)
-{
-    switch (type) {
-    case QtDebugMsg:
-        return "debug";
-    case QtInfoMsg:
-        return "info";
-    case QtWarningMsg:
-        return "warning";
-    case QtCriticalMsg:
-        return "critical";
-    case QtFatalMsg:
-        return "fatal";
-    }
-    return "unknown";
-}
 
 bool matches(const LogCapture::Entry& entry, const QString& category, QtMsgType type, const QString& text,
              LogCapture::Match match)
@@ -67,8 +52,12 @@ void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext& context
     QtMessageHandler forwardTo = nullptr;
     {
         QMutexLocker locker(&s_mutex);
-        const Entry entry { QString::fromUtf8(context.category ? context.category : "default"), type,
-                            message };
+        const Entry entry { QString::fromUtf8(context.category ? context.category : "default"),
+                            type,
+                            message,
+                            QString::fromUtf8(context.file),
+                            context.line,
+                            QString::fromUtf8(context.function) };
         bool forward = s_captures.isEmpty();
         for (LogCapture* capture : qAsConst(s_captures)) {
             capture->m_entries.append(entry);
@@ -123,13 +112,46 @@ bool LogCapture::anyContains(const QString& substring) const
     });
 }
 
+QStringList LogCapture::messages(const QString& category) const
+{
+    QMutexLocker locker(&s_mutex);
+    QStringList texts;
+    for (const Entry& entry : m_entries) {
+        if (entry.category == category)
+            texts << entry.message;
+    }
+    return texts;
+}
+
+QStringList LogCapture::messages(const QString& category, QtMsgType type) const
+{
+    QMutexLocker locker(&s_mutex);
+    QStringList texts;
+    for (const Entry& entry : m_entries) {
+        if (entry.category == category && entry.type == type)
+            texts << entry.message;
+    }
+    return texts;
+}
+
+QStringList LogCapture::lines(const QString& category) const
+{
+    QMutexLocker locker(&s_mutex);
+    QStringList texts;
+    for (const Entry& entry : m_entries) {
+        if (entry.category == category)
+            texts << QLatin1String(messageLevelName(entry.type)) + QStringLiteral(": ") + entry.message;
+    }
+    return texts;
+}
+
 QString LogCapture::dump() const
 {
     QMutexLocker locker(&s_mutex);
     QString text;
     for (const Entry& entry : m_entries) {
         text += QStringLiteral("%1 %2: %3\n")
-                    .arg(entry.category, QLatin1String(levelName(entry.type)), entry.message);
+                    .arg(entry.category, QLatin1String(messageLevelName(entry.type)), entry.message);
     }
     return text;
 }

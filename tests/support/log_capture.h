@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace PvoTest {
@@ -22,6 +23,10 @@ public:
         QString category;
         QtMsgType type = QtDebugMsg;
         QString message;
+        // The source context, where the build keeps it.
+        QString file;
+        int line = 0;
+        QString function;
     };
 
     enum class Match {
@@ -46,6 +51,12 @@ public:
     // True when any line of any category and level contains substring, e.g. to show that a secret is
     // never logged.
     bool anyContains(const QString& substring) const;
+
+    // The message texts of one category (and level), in order.
+    QStringList messages(const QString& category) const;
+    QStringList messages(const QString& category, QtMsgType type) const;
+    // The lines of one category as "level: message", in order.
+    QStringList lines(const QString& category) const;
 
     // All lines as "category level: message", one per line, for failure messages.
     QString dump() const;

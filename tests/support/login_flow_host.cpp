@@ -12,10 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
-#include <QPluginLoader>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,51 +21,9 @@
 
 namespace PvoTest {
 
-namespace {
-
-LoginFlowHost* s_host = nullptr;
-
-} // namespace
-
-// The shell's two callbacks, plain functions as the interface wants them.
-struct ShellCallbacks
-{
-    static QString answer(const QString& message, void* appData)
-    {
-        if (!s_host || appData != &s_host->m_appDataMarker)
-            return QString();
-        const QJsonObject request = QJsonDocument::fromJson(message.toUtf8()).object();
-        if (request.value(QStringLiteral("CmdType")).toString() != QLatin1String("GetProperties"))
-            return QStringLiteral("{}");
-        QJsonObject data { { QStringLiteral("AppType"), 2 } };
-        if (!s_host->m_options.userName.isEmpty()) {
-            data.insert(QStringLiteral("CurrentUser"),
-                        QJsonObject { { QStringLiteral("Name"), s_host->m_options.userName },
-                                      { QStringLiteral("Uid"), int(s_host->m_options.uid) } });
-        }
-        const QJsonObject reply { { QStringLiteral("Code"), 0 }, { QStringLiteral("Data"), data } };
-        return QString::fromUtf8(QJsonDocument(reply).toJson());
-    }
-
-    static void auth(const pvo::module_v2::AuthCallbackData* data, void* appData)
-    {
-        if (!s_host || !data)
-            return;
-        LoginFlowHost::AuthCall call;
-        call.result = data->result;
-        call.account = data->account;
-        call.reserved1 = data->reserved1;
-        call.reserved2 = data->reserved2;
-        call.reserved3 = data->reserved3;
-        call.appData = appData;
-        s_host->m_authCalls.append(call);
-    }
-};
-
 LoginFlowHost::LoginFlowHost(QObject* parent)
     : QObject(parent)
 {
-    s_host = this;
 }
 
 LoginFlowHost::~LoginFlowHost()
@@ -79,14 +34,7 @@ LoginFlowHost::~LoginFlowHost()
     delete m_window;
     if (m_service)
         m_service->stop();
-    for (auto* mock : { m_logind.get(), m_networkManager.get(), m_systemNetwork.get(), m_syncHelper.get(),
-                        m_accounts.get() }) {
-        if (mock)
-            mock->stop();
-    }
-    if (m_bus)
-        m_bus->stop();
-    s_host = nullptr;
+    m_services.stop();
 }
 
 bool LoginFlowHost::fail(const QString& message)
@@ -101,24 +49,17 @@ bool LoginFlowHost::start(const Options& options)
     // Installed here, after QtTest has installed its own handler, to which it passes every line on.
     m_log.reset(new LogCapture);
 
-    m_bus.reset(new PrivateSystemBus);
-    if (!m_bus->start())
-        return fail(QStringLiteral("private bus: ") + m_bus->errorString());
-
     QVariantMap syncParameters;
     if (!options.ubid.isEmpty())
         syncParameters.insert(QStringLiteral("ubid"), options.ubid);
-    m_accounts.reset(new MockService(MockService::Accounts));
-    m_syncHelper.reset(new MockService(MockService::SyncHelper, syncParameters));
-    m_systemNetwork.reset(new MockService(MockService::SystemNetwork,
-                                          { { QStringLiteral("connectivity"), options.connectivity } }));
-    m_networkManager.reset(new MockService(MockService::NetworkManager));
-    m_logind.reset(new MockService(MockService::Logind));
-    for (MockService* mock : { m_accounts.get(), m_syncHelper.get(), m_systemNetwork.get(),
-                               m_networkManager.get(), m_logind.get() }) {
-        if (!mock->start())
-            return fail(QStringLiteral("D-Bus stand-in: ") + mock->errorString());
-    }
+    const StandInServices::Parameters parameters {
+        { MockService::SyncHelper, syncParameters },
+        { MockService::SystemNetwork, { { QStringLiteral("connectivity"), options.connectivity } } },
+    };
+    if (!m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork,
+                            MockService::NetworkManager, MockService::Logind },
+                          parameters))
+        return fail(m_services.errorString());
 
     m_service.reset(new OnlineLoginService);
     if (!m_service->start())
@@ -130,18 +71,11 @@ bool LoginFlowHost::start(const Options& options)
         return false;
     qputenv("PVO_WECHAT_AUTH_TRANSLATIONS_DIR", QFile::encodeName(buildTranslationsDir()));
 
-    m_loader.reset(new QPluginLoader(pluginPath()));
-    return takeRootObject();
-}
-
-bool LoginFlowHost::takeRootObject()
-{
-    m_plugin = m_loader->instance();
-    if (!m_plugin)
-        return fail(QStringLiteral("plugin: ") + m_loader->errorString());
-    m_module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(m_plugin.data());
-    if (!m_module)
-        return fail(QStringLiteral("the plugin's root object has not the login interface"));
+    m_shell.setAppType(2);
+    if (!options.userName.isEmpty())
+        m_shell.setCurrentUser({ options.userName, options.uid });
+    if (!m_shell.load(pluginPath()))
+        return fail(QStringLiteral("plugin: ") + m_shell.errorString());
     return true;
 }
 
@@ -161,18 +95,12 @@ bool LoginFlowHost::writeConfiguration()
 
 QObject* LoginFlowHost::pluginObject() const
 {
-    return m_plugin;
+    return m_shell.pluginObject();
 }
 
 void LoginFlowHost::destroyPlugin()
 {
-    if (m_window) {
-        // The shell's window gives the content back before the plugin deletes it.
-        if (QWidget* widget = content())
-            widget->setParent(nullptr);
-    }
-    delete m_plugin.data();
-    m_module = nullptr;
+    m_shell.destroyPlugin();
 }
 
 bool LoginFlowHost::reloadPlugin()
@@ -180,26 +108,25 @@ bool LoginFlowHost::reloadPlugin()
     destroyPlugin();
     delete m_window;
     m_window = nullptr;
-    return takeRootObject();
+    if (!m_shell.load(pluginPath()))
+        return fail(QStringLiteral("plugin: ") + m_shell.errorString());
+    return true;
 }
 
 void LoginFlowHost::connectShell()
 {
-    m_module->setAuthCallback(&ShellCallbacks::auth);
-    m_module->setAppData(&m_appDataMarker);
-    m_module->setMessageCallback(&ShellCallbacks::answer);
+    m_shell.connectCallbacks();
 }
 
 bool LoginFlowHost::initAndShow(int timeoutMs)
 {
-    connectShell();
-    m_module->init();
+    m_shell.connectAndInit();
     return showInWindow(timeoutMs);
 }
 
 bool LoginFlowHost::showInWindow(int timeoutMs)
 {
-    QWidget* widget = m_module->content();
+    QWidget* widget = m_shell.content();
     if (!widget)
         return fail(QStringLiteral("content() is null after init()"));
 
@@ -216,7 +143,7 @@ bool LoginFlowHost::showInWindow(int timeoutMs)
 
 QWidget* LoginFlowHost::content() const
 {
-    return m_module ? m_module->content() : nullptr;
+    return m_shell.content();
 }
 
 void LoginFlowHost::showContent()
@@ -233,73 +160,59 @@ void LoginFlowHost::hideContent()
 
 void* LoginFlowHost::appData() const
 {
-    return const_cast<int*>(&m_appDataMarker);
+    return m_shell.appData();
 }
 
 QList<LoginFlowHost::AuthCall> LoginFlowHost::authCalls() const
 {
-    return m_authCalls;
+    return m_shell.authCalls();
+}
+
+LoginFlowHost::AuthCall LoginFlowHost::loginOf(const QString& account) const
+{
+    AuthCall call;
+    call.result = 1;
+    call.account = account;
+    call.appData = appData();
+    return call;
 }
 
 void LoginFlowHost::clearAuthCalls()
 {
-    m_authCalls.clear();
+    m_shell.clearRecords();
 }
 
 QString LoginFlowHost::changeUser(const QString& name, unsigned int uid)
 {
-    const QJsonObject message {
-        { QStringLiteral("CmdType"), QStringLiteral("CurrentUserChanged") },
-        { QStringLiteral("Data"),
-          QJsonObject { { QStringLiteral("Name"), name }, { QStringLiteral("Uid"), int(uid) } } },
-    };
-    return m_module->message(QString::fromUtf8(QJsonDocument(message).toJson()));
-}
-
-// The title and the tip are the two labels that are direct children of the content widget, in that order.
-QLabel* LoginFlowHost::label(int index) const
-{
-    QWidget* widget = content();
-    if (!widget)
-        return nullptr;
-    const QList<QLabel*> labels = widget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    return index < labels.size() ? labels.at(index) : nullptr;
+    return m_shell.changeUser({ name, uid });
 }
 
 QString LoginFlowHost::title() const
 {
-    QLabel* l = label(0);
-    return l ? l->text() : QString();
+    QLabel* label = ShellStandIn::titleLabel(content());
+    return label ? label->text() : QString();
 }
 
 QString LoginFlowHost::tip() const
 {
-    QLabel* l = label(1);
-    return l ? l->text() : QString();
+    QLabel* label = ShellStandIn::tipLabel(content());
+    return label ? label->text() : QString();
 }
 
 bool LoginFlowHost::tipShown() const
 {
-    QLabel* l = label(1);
-    return l && !l->isHidden();
+    QLabel* label = ShellStandIn::tipLabel(content());
+    return label && !label->isHidden();
 }
 
 QWidget* LoginFlowHost::frame() const
 {
-    QWidget* widget = content();
-    if (!widget)
-        return nullptr;
-    for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (qstrcmp(child->metaObject()->className(), "QrStateFrame") == 0)
-            return child;
-    }
-    return nullptr;
+    return ShellStandIn::qrStateFrame(content());
 }
 
 QWidget* LoginFlowHost::frameChild(const char* name) const
 {
-    QWidget* f = frame();
-    return f ? f->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+    return ShellStandIn::frameChild(content(), name);
 }
 
 LoginFlowHost::Look LoginFlowHost::look() const
@@ -461,3 +374,13 @@ QStringList LoginFlowHost::lines(QtMsgType type, const QString& prefix) const
 }
 
 } // namespace PvoTest
+
+char* toString(const ShellStandIn::AuthCall& call)
+{
+    const QString text
+        = QStringLiteral("result %1, account \"%2\", reserved \"%3\" \"%4\" \"%5\", app data %6")
+              .arg(call.result)
+              .arg(call.account, call.reserved1, call.reserved2, call.reserved3)
+              .arg(quintptr(call.appData), 0, 16);
+    return qstrdup(text.toUtf8().constData());
+}

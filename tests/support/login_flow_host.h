@@ -1,6 +1,8 @@
 #pragma once
 
 #include "log_capture.h"
+#include "shell_stand_in.h"
+#include "stand_in_services.h"
 
 #include <QList>
 #include <QObject>
@@ -11,7 +13,6 @@
 #include <memory>
 
 class QLabel;
-class QPluginLoader;
 class QTemporaryDir;
 class QWidget;
 
@@ -23,9 +24,7 @@ class LoginModuleInterfaceV2;
 
 namespace PvoTest {
 
-class MockService;
 class OnlineLoginService;
-class PrivateSystemBus;
 
 struct LoginFlowOptions
 {
@@ -38,11 +37,11 @@ struct LoginFlowOptions
     unsigned int uid = 1000;
 };
 
-// A shell for flow tests: it loads the built plugin through QPluginLoader and its interface, answers the
-// plugin's properties request, records the authentication callbacks, and shows the plugin's content in a
-// window of its own. Around it run a private system bus with the five D-Bus stand-ins and the development
-// online-login service, and the plugin's configuration points the QR page (HTTP, 127.0.0.1) and the check
-// (HTTPS, trusted through Qt's default SSL configuration) at that service.
+// A shell for flow tests: through the shell stand-in it loads the built plugin by file name and interface,
+// answers the plugin's properties request and records the authentication callbacks; it shows the plugin's
+// content in a window of its own. Around it run a private system bus with the five D-Bus stand-ins and the
+// development online-login service, and the plugin's configuration points the QR page (HTTP, 127.0.0.1) and
+// the check (HTTPS, trusted through Qt's default SSL configuration) at that service.
 //
 // What the view shows is read from the widget tree only (public Qt object APIs): the title and tip labels,
 // the QR frame's visible content and overlay, and the QR snapshot. One host per process.
@@ -53,15 +52,7 @@ class LoginFlowHost : public QObject
 public:
     using Options = LoginFlowOptions;
 
-    struct AuthCall
-    {
-        int result = 0;
-        QString account;
-        QString reserved1;
-        QString reserved2;
-        QString reserved3;
-        void* appData = nullptr;
-    };
+    using AuthCall = ShellStandIn::AuthCall;
 
     // What the QR frame shows.
     enum class Look { Unknown, Spinner, QrCode, Placeholder, NetworkError };
@@ -74,18 +65,19 @@ public:
     bool start(const Options& options = Options());
     QString errorString() const { return m_errorString; }
 
-    PrivateSystemBus* bus() const { return m_bus.get(); }
-    MockService* accounts() const { return m_accounts.get(); }
-    MockService* syncHelper() const { return m_syncHelper.get(); }
-    MockService* systemNetwork() const { return m_systemNetwork.get(); }
-    MockService* networkManager() const { return m_networkManager.get(); }
-    MockService* logind() const { return m_logind.get(); }
+    PrivateSystemBus* bus() const { return m_services.bus(); }
+    MockService* accounts() const { return m_services.accounts(); }
+    MockService* syncHelper() const { return m_services.syncHelper(); }
+    MockService* systemNetwork() const { return m_services.systemNetwork(); }
+    MockService* networkManager() const { return m_services.networkManager(); }
+    MockService* logind() const { return m_services.logind(); }
     OnlineLoginService* service() const { return m_service.get(); }
     // Exists from start() on.
     LogCapture& log() { return *m_log; }
 
+    ShellStandIn& shell() { return m_shell; }
     QObject* pluginObject() const;
-    pvo::module_v2::LoginModuleInterfaceV2* module() const { return m_module; }
+    pvo::module_v2::LoginModuleInterfaceV2* module() const { return m_shell.module(); }
     // Destroys the plugin's root object, as a shell that unloads it does.
     void destroyPlugin();
     // Destroys the root object and the host's window, then takes a fresh root object from the loader, as
@@ -103,6 +95,8 @@ public:
     void hideContent();
     void* appData() const;
     QList<AuthCall> authCalls() const;
+    // The report of a login of account, as the shell receives it with its app data.
+    AuthCall loginOf(const QString& account) const;
     void clearAuthCalls();
     // Sends the shell's "CurrentUserChanged" message; the plugin's answer.
     QString changeUser(const QString& name, unsigned int uid);
@@ -170,32 +164,21 @@ public:
     static QString pluginCategory() { return QStringLiteral("org.orvane.kal.shell.qr-auth"); }
 
 private:
-    friend struct ShellCallbacks;
-
     bool fail(const QString& message);
     bool writeConfiguration();
-    // The loader's root object and its login interface.
-    bool takeRootObject();
-    QLabel* label(int index) const;
     QWidget* frameChild(const char* name) const;
 
     Options m_options;
     std::unique_ptr<LogCapture> m_log;
-    std::unique_ptr<PrivateSystemBus> m_bus;
-    std::unique_ptr<MockService> m_accounts;
-    std::unique_ptr<MockService> m_syncHelper;
-    std::unique_ptr<MockService> m_systemNetwork;
-    std::unique_ptr<MockService> m_networkManager;
-    std::unique_ptr<MockService> m_logind;
+    StandInServices m_services;
     std::unique_ptr<OnlineLoginService> m_service;
     std::unique_ptr<QTemporaryDir> m_configDir;
-    std::unique_ptr<QPluginLoader> m_loader;
-    QPointer<QObject> m_plugin;
-    pvo::module_v2::LoginModuleInterfaceV2* m_module = nullptr;
+    ShellStandIn m_shell;
     QWidget* m_window = nullptr;
-    QList<AuthCall> m_authCalls;
     QString m_errorString;
-    int m_appDataMarker = 0;
 };
 
 } // namespace PvoTest
+
+// Shows both sides when QCOMPARE of two reports fails.
+char* toString(const ShellStandIn::AuthCall& call);

@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,52 +34,72 @@ constexpr int kControlTimeoutMs = 10000;
 // Upper bound between two checks while waiting; signals end a wait earlier.
 constexpr int kPollMs = 20;
 
+// One service of dev/dbus/services.json, the description that the development scripts read too.
 struct ServiceInfo
 {
-    const char* busName;
-    const char* objectPath;
-    const char* interfaceName;
-    const char* controlPath;
-    const char* templateName; // a file in dev/dbus/templates, or a template of dbusmock
-    bool localTemplate;
+    QString busName;
+    QString objectPath;
+    QString interfaceName;
+    QString controlPath;
+    QString templateName; // a file in dev/dbus/templates, or a template of dbusmock
+    bool localTemplate = false;
+    QString probePath;
+    QString probeInterface;
+    QString probeMethod;
+    QStringList probeArguments;
 };
 
-ServiceInfo serviceInfo(MockService::Service service)
+const char* serviceKey(MockService::Service service)
 {
     switch (service) {
     case MockService::Accounts:
-        return { "com.orvane.daemon.Accounts",
-                 "/com/orvane/daemon/Accounts",
-                 "com.orvane.daemon.Accounts",
-                 "/com/orvane/daemon/Accounts",
-                 "accounts.py",
-                 true };
+        return "accounts";
     case MockService::SyncHelper:
-        return { "com.orvane.sync.Helper",  "/com/orvane/sync/Helper", "com.orvane.sync.Helper",
-                 "/com/orvane/sync/Helper", "sync_helper.py",          true };
+        return "sync-helper";
     case MockService::SystemNetwork:
-        return { "org.orvane.service.SystemNetwork",
-                 "/org/orvane/service/SystemNetwork",
-                 "org.orvane.service.SystemNetwork",
-                 "/org/orvane/service/SystemNetwork",
-                 "system_network.py",
-                 true };
+        return "system-network";
     case MockService::NetworkManager:
-        return { "org.freedesktop.NetworkManager",
-                 "/org/freedesktop/NetworkManager",
-                 "org.freedesktop.NetworkManager",
-                 "/org/freedesktop",
-                 "networkmanager",
-                 false };
+        return "networkmanager";
     case MockService::Logind:
-        return { "org.freedesktop.login1",
-                 "/org/freedesktop/login1",
-                 "org.freedesktop.login1.Manager",
-                 "/org/freedesktop/login1",
-                 "logind",
-                 false };
+        return "logind";
     }
     Q_UNREACHABLE();
+}
+
+QHash<QString, ServiceInfo> readServices()
+{
+    QFile file(QStringLiteral(PVO_SOURCE_DIR "/dev/dbus/services.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("MockService: cannot read %s", qPrintable(file.fileName()));
+    QHash<QString, ServiceInfo> services;
+    const QJsonArray list = QJsonDocument::fromJson(file.readAll()).object().value("services").toArray();
+    for (const QJsonValue& value : list) {
+        const QJsonObject object = value.toObject();
+        const QJsonObject probe = object.value("probe").toObject();
+        ServiceInfo info;
+        info.busName = object.value("busName").toString();
+        info.objectPath = object.value("path").toString();
+        info.interfaceName = object.value("interface").toString();
+        info.controlPath = object.value("controlPath").toString();
+        info.templateName = object.value("template").toString();
+        info.localTemplate = object.value("local").toBool();
+        info.probePath = probe.value("path").toString();
+        info.probeInterface = probe.value("interface").toString();
+        info.probeMethod = probe.value("method").toString();
+        for (const QJsonValue& argument : probe.value("args").toArray())
+            info.probeArguments << argument.toString();
+        services.insert(object.value("key").toString(), info);
+    }
+    return services;
+}
+
+const ServiceInfo& serviceInfo(MockService::Service service)
+{
+    static const QHash<QString, ServiceInfo> services = readServices();
+    const auto it = services.constFind(QLatin1String(serviceKey(service)));
+    if (it == services.constEnd())
+        qFatal("MockService: dev/dbus/services.json does not describe %s", serviceKey(service));
+    return *it;
 }
 
 // Dies with the test process (e.g. when a test crashes), so no mock outlives its test.
@@ -155,36 +178,36 @@ MockService::Service MockService::service() const
 
 QString MockService::busName() const
 {
-    return QString::fromLatin1(serviceInfo(m_service).busName);
+    return serviceInfo(m_service).busName;
 }
 
 QString MockService::objectPath() const
 {
-    return QString::fromLatin1(serviceInfo(m_service).objectPath);
+    return serviceInfo(m_service).objectPath;
 }
 
 QString MockService::interfaceName() const
 {
-    return QString::fromLatin1(serviceInfo(m_service).interfaceName);
+    return serviceInfo(m_service).interfaceName;
 }
 
 QString MockService::controlPath() const
 {
-    return QString::fromLatin1(serviceInfo(m_service).controlPath);
+    return serviceInfo(m_service).controlPath;
 }
 
 QString MockService::userPath(unsigned int uid)
 {
-    return QStringLiteral("/com/orvane/daemon/Accounts/User%1").arg(uid);
+    return serviceInfo(Accounts).objectPath + QStringLiteral("/User%1").arg(uid);
 }
 
 QString MockService::templateArgument() const
 {
-    const ServiceInfo info = serviceInfo(m_service);
+    const ServiceInfo& info = serviceInfo(m_service);
     if (info.localTemplate) {
-        return QStringLiteral(PVO_SOURCE_DIR "/dev/dbus/templates/") + QString::fromLatin1(info.templateName);
+        return QStringLiteral(PVO_SOURCE_DIR "/dev/dbus/templates/") + info.templateName;
     }
-    return QString::fromLatin1(info.templateName);
+    return info.templateName;
 }
 
 bool MockService::start(int timeoutMs)
@@ -361,26 +384,12 @@ bool MockService::nameOwnedByMock()
 
 QDBusMessage MockService::probeMessage() const
 {
-    const auto propertyGet = [this](const QString& property) {
-        QDBusMessage message = QDBusMessage::createMethodCall(busName(), objectPath(), kPropertiesInterface,
-                                                              QStringLiteral("Get"));
-        message << interfaceName() << property;
-        return message;
-    };
-    switch (m_service) {
-    case Accounts:
-        return QDBusMessage::createMethodCall(busName(), controlPath(), kMockInterface,
-                                              QStringLiteral("ListUsers"));
-    case SyncHelper:
-        return QDBusMessage::createMethodCall(busName(), objectPath(), interfaceName(),
-                                              QStringLiteral("YRAID"));
-    case SystemNetwork:
-    case NetworkManager:
-        return propertyGet(QStringLiteral("Connectivity"));
-    case Logind:
-        return propertyGet(QStringLiteral("IdleHint"));
-    }
-    Q_UNREACHABLE();
+    const ServiceInfo& info = serviceInfo(m_service);
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(info.busName, info.probePath, info.probeInterface, info.probeMethod);
+    for (const QString& argument : info.probeArguments)
+        message << argument;
+    return message;
 }
 
 bool MockService::fail(const QString& message)

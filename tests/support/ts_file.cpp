@@ -3,6 +3,7 @@
 #include "test_environment.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QXmlStreamReader>
 
 namespace PvoTest {
@@ -33,6 +34,21 @@ QString readTsFile(const QString& path, QList<TsMessage>* messages)
         }
     }
     return xml.hasError() ? xml.errorString() : QString();
+}
+
+QString runLupdate(const QString& command, const QStringList& tsFiles)
+{
+    QStringList arguments = command.split(QLatin1Char('\n'));
+    const QString program = arguments.takeFirst();
+    arguments << QStringLiteral("-ts") << tsFiles;
+    QProcess lupdate;
+    lupdate.setProcessChannelMode(QProcess::MergedChannels);
+    lupdate.start(program, arguments);
+    if (!lupdate.waitForFinished(60000))
+        return QStringLiteral("lupdate: ") + lupdate.errorString();
+    if (lupdate.exitStatus() != QProcess::NormalExit || lupdate.exitCode() != 0)
+        return QStringLiteral("lupdate failed: ") + QString::fromLocal8Bit(lupdate.readAll());
+    return QString();
 }
 
 QString translationsSourceDir()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace PvoTest {
 
@@ -16,6 +17,10 @@ struct TsMessage
 
 // Reads every message of a .ts file; returns an error text, empty on success.
 QString readTsFile(const QString& path, QList<TsMessage>* messages);
+
+// Runs the project's lupdate command (one argument a line, as CMake passes it) to refresh or write the
+// given .ts files; returns an error text, empty on success.
+QString runLupdate(const QString& command, const QStringList& tsFiles);
 
 // The folder of the plugin's translation sources.
 QString translationsSourceDir();

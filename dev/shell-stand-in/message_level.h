@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The name of a Qt message level as the development logs write it ("debug", "info", "warning",
+// "critical", "fatal").
+const char* messageLevelName(QtMsgType type);

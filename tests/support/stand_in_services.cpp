@@ -1,0 +1,43 @@
+#include "stand_in_services.h"
+
+namespace PvoTest {
+
+StandInServices::~StandInServices()
+{
+    stop();
+}
+
+bool StandInServices::start(const QList<MockService::Service>& services, const Parameters& parameters)
+{
+    if (!m_bus->isRunning() && !m_bus->start()) {
+        m_errorString = QStringLiteral("private bus: ") + m_bus->errorString();
+        return false;
+    }
+    for (MockService::Service kind : services) {
+        m_services.push_back(std::make_unique<MockService>(kind, parameters.value(kind)));
+        if (!m_services.back()->start()) {
+            m_errorString = QStringLiteral("D-Bus stand-in: ") + m_services.back()->errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+void StandInServices::stop()
+{
+    for (auto it = m_services.rbegin(); it != m_services.rend(); ++it)
+        (*it)->stop();
+    m_services.clear();
+    m_bus->stop();
+}
+
+MockService* StandInServices::service(MockService::Service kind) const
+{
+    for (const auto& mock : m_services) {
+        if (mock->service() == kind)
+            return mock.get();
+    }
+    return nullptr;
+}
+
+} // namespace PvoTest
