@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusPendingCallWatcher>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
@@ -112,6 +113,8 @@ void TestLoginWidgetAccessibility::init()
     QVERIFY(m_systemNetwork->setConnectivity(4));
     s_events.clear();
     m_widget.reset(new LoginWidget);
+    // The connectivity is read in the background; its watcher goes once the answer is stored.
+    QTRY_VERIFY(!m_widget->findChild<QDBusPendingCallWatcher*>());
 }
 
 void TestLoginWidgetAccessibility::cleanup()
