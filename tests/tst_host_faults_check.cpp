@@ -43,7 +43,6 @@ private slots:
     void checkFaults();
 
 private:
-    bool freshPage();
     bool configureCheckUrl(const QString& url);
     QString administratorFile() const;
 
@@ -55,14 +54,6 @@ void TestHostFaultsCheck::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.waitForQrCode());
-}
-
-bool TestHostFaultsCheck::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
 }
 
 QString TestHostFaultsCheck::administratorFile() const
@@ -94,7 +85,7 @@ bool TestHostFaultsCheck::configureCheckUrl(const QString& url)
 void TestHostFaultsCheck::init()
 {
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     m_host.clearAuthCalls();
     m_host.log().clear();
 }

@@ -47,7 +47,6 @@ private slots:
     void sleepBurst();
 
 private:
-    bool freshPage();
     bool slowBindingLookups(double seconds);
     bool restoreBindingLookups();
     // Index of the count-th plugin line (1-based) that starts with prefix, -1 if none.
@@ -63,14 +62,6 @@ void TestHostFaultsPage::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.waitForQrCode());
-}
-
-bool TestHostFaultsPage::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
 }
 
 bool TestHostFaultsPage::slowBindingLookups(double seconds)
@@ -107,7 +98,7 @@ void TestHostFaultsPage::init()
 {
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     QVERIFY(restoreBindingLookups());
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     m_host.log().clear();
     m_heartbeat.start();
 }

@@ -323,6 +323,14 @@ bool LoginFlowHost::waitForQrCode(int timeoutMs, const QString& title)
         timeoutMs);
 }
 
+bool LoginFlowHost::showFreshPage(int timeoutMs)
+{
+    const int loads = pageLoadCount();
+    hideContent();
+    showContent();
+    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCode(timeoutMs);
+}
+
 int LoginFlowHost::pageLoadCount() const
 {
     return m_service->pageLoads().size();

@@ -122,6 +122,8 @@ public:
     bool waitForTitle(const QString& title, int timeoutMs = 15000);
     bool waitForQrCode(int timeoutMs = 15000, const QString& title = scanQrCode());
     bool waitForPageLoads(int count, int timeoutMs = 15000);
+    // Hides and shows the content, which loads a new page, and waits for its code on screen.
+    bool showFreshPage(int timeoutMs = 15000);
     int pageLoadCount() const;
     // The session state of the last page load the service served.
     QString lastPageState() const;
