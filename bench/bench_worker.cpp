@@ -74,6 +74,7 @@ QJsonObject BenchWorker::memoryJson() const
                          { QStringLiteral("ownRssKiB"), reading.ownRssKiB },
                          { QStringLiteral("treeUssKiB"), reading.treeUssKiB },
                          { QStringLiteral("ownUssKiB"), reading.ownUssKiB },
+                         { QStringLiteral("ownAnonKiB"), reading.ownAnonKiB },
                          { QStringLiteral("engineProcesses"), reading.engineProcesses } };
 }
 
