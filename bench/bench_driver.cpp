@@ -283,9 +283,10 @@ void BenchDriver::printTable()
              perRound(m_plugin, kib(QStringLiteral("memory.treeUssKiB"))),
              perRound(m_bare, kib(QStringLiteral("memory.treeUssKiB"))), 1.10, QStringLiteral("<= 1.10x"));
 
-    // Growth: the plugin lives in the shell's process; the engine's processes run the same page in both
-    // cases, and their private memory swings by megabytes with the page's garbage collection. The goal
-    // is read on the shell's process; the tree is shown beside it.
+    // Growth: the plugin lives in the shell's process, and its heap is that process's anonymous memory.
+    // The engine's processes run the same page in both cases; their private memory swings by megabytes
+    // with the page's garbage collection, and the shell's own private memory with what it shares with
+    // them at the moment (shown, not judged).
     const QJsonObject plugin = m_plugin.value(0);
     const QJsonObject bare = m_bare.value(0);
     const auto growth = [](const QJsonObject& o, const QString& what, const QString& field) {
@@ -293,8 +294,10 @@ void BenchDriver::printTable()
             - number(o, QStringLiteral("%1.before.%2").arg(what, field));
     };
     const auto growthText = [&growth](const QJsonObject& o, const QString& what) {
-        return QStringLiteral("%1 own USS (tree: USS %2, PSS %3)")
-            .arg(signedMib(growth(o, what, QStringLiteral("ownUssKiB"))),
+        return QStringLiteral("%1 heap (own: RSS %2, USS %3; tree: USS %4, PSS %5)")
+            .arg(signedMib(growth(o, what, QStringLiteral("ownAnonKiB"))),
+                 signedMib(growth(o, what, QStringLiteral("ownRssKiB"))),
+                 signedMib(growth(o, what, QStringLiteral("ownUssKiB"))),
                  signedMib(growth(o, what, QStringLiteral("treeUssKiB"))),
                  signedMib(growth(o, what, QStringLiteral("treePssKiB"))));
     };
@@ -304,8 +307,8 @@ void BenchDriver::printTable()
         row(QStringLiteral("memory growth over %1 refresh cycles (bare: reloads)").arg(count),
             growthText(plugin, QStringLiteral("cycles")), growthText(bare, QStringLiteral("cycles")),
             QStringLiteral("-"), QStringLiteral("<= bare"),
-            growth(plugin, QStringLiteral("cycles"), QStringLiteral("ownUssKiB"))
-                <= growth(bare, QStringLiteral("cycles"), QStringLiteral("ownUssKiB")) + 256);
+            growth(plugin, QStringLiteral("cycles"), QStringLiteral("ownAnonKiB"))
+                <= growth(bare, QStringLiteral("cycles"), QStringLiteral("ownAnonKiB")) + 256);
     }
     if (plugin.contains(QStringLiteral("scans"))) {
         const int count = int(number(plugin, QStringLiteral("scans.count")));
@@ -313,7 +316,7 @@ void BenchDriver::printTable()
                 .arg(count),
             growthText(plugin, QStringLiteral("scans")), growthText(bare, QStringLiteral("scans")),
             QStringLiteral("-"), QStringLiteral("< 1 MiB"),
-            growth(plugin, QStringLiteral("scans"), QStringLiteral("ownUssKiB")) < 1024);
+            growth(plugin, QStringLiteral("scans"), QStringLiteral("ownAnonKiB")) < 1024);
     }
 
     ratioRow(QStringLiteral(

@@ -74,6 +74,7 @@ QJsonObject BenchWorker::memoryJson() const
                          { QStringLiteral("ownRssKiB"), reading.ownRssKiB },
                          { QStringLiteral("treeUssKiB"), reading.treeUssKiB },
                          { QStringLiteral("ownUssKiB"), reading.ownUssKiB },
+                         { QStringLiteral("ownAnonKiB"), reading.ownAnonKiB },
                          { QStringLiteral("engineProcesses"), reading.engineProcesses } };
 }
 
@@ -133,6 +134,10 @@ int BenchWorker::run(const Options& options)
     const qint64 constructEnd = nowUs();
     result.insert(QStringLiteral("initMs"), toMs(constructEnd - constructStart));
 
+    if (!qrLabel()) {
+        fail(QStringLiteral("no QR snapshot label in the content"));
+        return finish(false);
+    }
     m_window = new QWidget;
     m_window->setWindowTitle(QStringLiteral("pvo-bench shell"));
     auto* layout = new QVBoxLayout(m_window);

@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace PvoBench {
@@ -68,10 +69,16 @@ QWidget* PluginWorker::content()
     return m_host->content();
 }
 
+// The snapshot label is the QR frame's stack page that is a label (the other page is the web view).
 QLabel* PluginWorker::qrLabel()
 {
     QWidget* frame = m_host->frame();
-    return frame ? frame->findChild<QLabel*>(QStringLiteral("qrcodeLabel")) : nullptr;
+    auto* stack = frame ? frame->findChild<QStackedWidget*>() : nullptr;
+    for (int i = 0; stack && i < stack->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(stack->widget(i)))
+            return label;
+    }
+    return nullptr;
 }
 
 void PluginWorker::beginCycle()

@@ -73,6 +73,8 @@ ProcessMemory::Rollup ProcessMemory::rollup(qint64 pid)
             values.pss = kib;
         else if (name == "Rss")
             values.rss = kib;
+        else if (name == "Anonymous")
+            values.anonymous = kib;
         else if (name == "Private_Clean" || name == "Private_Dirty")
             values.uss += kib;
     }
@@ -104,6 +106,7 @@ ProcessMemory::Reading ProcessMemory::read(qint64 pid)
     reading.ownPssKiB = own.pss;
     reading.ownRssKiB = own.rss;
     reading.ownUssKiB = own.uss;
+    reading.ownAnonKiB = own.anonymous;
     reading.treePssKiB = own.pss;
     reading.treeUssKiB = own.uss;
     const QList<qint64> engines = engineProcesses(pid);

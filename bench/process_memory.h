@@ -19,6 +19,9 @@ public:
         // Private pages (USS): unlike PSS, not moved by other processes that map the same libraries.
         qint64 treeUssKiB = 0;
         qint64 ownUssKiB = 0;
+        // Anonymous pages of the process (its heap): not moved by memory it shares with the engine's
+        // processes either.
+        qint64 ownAnonKiB = 0;
         int engineProcesses = 0;
         // Private pages of each web engine process by its --type (renderer, gpu-process, zygote, ...).
         QList<QPair<QString, qint64>> engineUssKiB;
@@ -34,6 +37,7 @@ private:
         qint64 pss = 0;
         qint64 rss = 0;
         qint64 uss = 0;
+        qint64 anonymous = 0;
     };
     static Rollup rollup(qint64 pid);
 };
