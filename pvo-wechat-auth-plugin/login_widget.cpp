@@ -177,6 +177,10 @@ void LoginWidget::initConnect()
     QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindInterface,
                                          QStringLiteral("PrepareForSleep"), this,
                                          SLOT(onPrepareForSleep(bool)));
+
+    connect(m_webView, &WebView::renderProcessTerminated, this, [this] {
+        onRenderProcessTerminated();
+    });
 }
 
 void LoginWidget::initWebchannel()
@@ -198,7 +202,9 @@ void LoginWidget::initWebchannel()
 
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("client"), m_webChannelClient);
-    m_webView->page()->setWebChannel(channel);
+    // The view also gives every page the script of its own, which a renderer
+    // that replaces a terminated one still runs.
+    m_webView->setWebChannel(channel, script);
 }
 
 void LoginWidget::setHint(HintType type)
@@ -327,6 +333,15 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
               ->getConfig(model.getZConfigAppId(), PvoConstants::ConfigName, QString(),
                           PvoConstants::QrcodeUrlKey, QString(PvoConstants::DefaultQrcodeUrl))
               .toString();
+    const QUrl base(baseUrl, QUrl::TolerantMode);
+    if (!WebView::isAllowedPageAddress(base)) {
+        qCWarning(PVO_QR_ATUH)
+            << "Refuse to load qrcode url, it is neither https nor http to a loopback address:"
+            << WebPage::originOf(base);
+        m_loadState = LS_FAILED;
+        setHint(HT_SERVER_ABNORMAL);
+        return;
+    }
     m_loadUrlTimer->start();
 
     // The binding id comes from outside: its reserved characters must not change
@@ -335,7 +350,7 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
         + QString::fromLatin1(QUrl::toPercentEncoding(ubid));
     qCInfo(PVO_QR_ATUH) << "Load url:" << address;
     m_webView->clearCookie();
-    m_webView->load(QUrl(address, QUrl::TolerantMode));
+    m_webView->loadQrPage(QUrl(address, QUrl::TolerantMode));
 }
 
 void LoginWidget::onLoadFinished(bool ok)
@@ -354,8 +369,45 @@ void LoginWidget::onLoadFinished(bool ok)
         s_loadRetryTimes = 1;
         return;
     }
-    QTimer::singleShot(ReloadAfterFailureMs, m_webView, &QWebEngineView::reload);
+    QTimer::singleShot(ReloadAfterFailureMs, m_webView, &WebView::reloadQrPage);
     ++s_loadRetryTimes;
+}
+
+void LoginWidget::onRenderProcessTerminated()
+{
+    // Only a page that is being loaded or shows its code matters; an outcome or
+    // an error hint stays, and its refresh loads a fresh page.
+    const HintType current = m_qrStateFrame->state();
+    if (current != HT_GETTING_QRCODE && current != HT_SCAN_QRCODE)
+        return;
+
+    // The dead page's code must not stay on screen. A terminated renderer counts
+    // as a failed load.
+    m_loadUrlTimer->stop();
+    if (m_loadState != LS_LOADING)
+        m_loadState = LS_FAILED;
+    if (s_loadRetryTimes >= MaxAutomaticReloads) {
+        qCWarning(PVO_QR_ATUH) << "Finally load url failed, show error hint";
+        setHint(HT_SERVER_ABNORMAL);
+        m_loadState = LS_FAILED;
+        s_loadRetryTimes = 1;
+        return;
+    }
+    ++s_loadRetryTimes;
+    setHint(HT_GETTING_QRCODE);
+    if (m_connectivity != FullConnectivity) {
+        showNetworkErrorView();
+        return;
+    }
+    QTimer::singleShot(ReloadAfterFailureMs, this, [this] {
+        // A load begun since (a refresh, the network) already brings a fresh page.
+        if (!m_webView->isRenderProcessGone())
+            return;
+        qCInfo(PVO_QR_ATUH) << "Load url again after the render process terminated";
+        if (m_loadState == LS_LOADING)
+            m_loadState = LS_FAILED;
+        loadQrUrl();
+    });
 }
 
 void LoginWidget::onJsError()

@@ -79,6 +79,7 @@ private:
     void onUbidFinished(const QString& ubid, uid_t uid, const QString& userName);
     void onLoadFinished(bool ok);
     void onJsError();
+    void onRenderProcessTerminated();
     void onQrcodeLoadFinished();
     void onAuthStateChanged(int authState, const QString& key);
     void onLoginSuccess();
