@@ -185,7 +185,7 @@ private slots:
     void filterConsumesOnlyPressesAndWheel();
     void pressesAndWheelNeverReachPage_data();
     void pressesAndWheelNeverReachPage();
-    void releasesDoubleClicksAndKeysReachPage();
+    void releasesReachPageDoubleClicksAndKeysNot();
     void noContextMenu();
     void clearCookieRemovesPageCookies();
 
@@ -346,13 +346,17 @@ void TestWebView::filterConsumesOnlyPressesAndWheel_data()
     QTest::newRow("mouse press") << QEvent::MouseButtonPress << true;
     QTest::newRow("wheel") << QEvent::Wheel << true;
     QTest::newRow("mouse release") << QEvent::MouseButtonRelease << false;
-    QTest::newRow("mouse double-click") << QEvent::MouseButtonDblClick << false;
+    // The engine passes a double-click on as a press.
+    QTest::newRow("mouse double-click") << QEvent::MouseButtonDblClick << true;
     QTest::newRow("mouse move") << QEvent::MouseMove << false;
-    QTest::newRow("key press") << QEvent::KeyPress << false;
-    QTest::newRow("key release") << QEvent::KeyRelease << false;
+    QTest::newRow("key press") << QEvent::KeyPress << true;
+    QTest::newRow("key release") << QEvent::KeyRelease << true;
+    QTest::newRow("shortcut override") << QEvent::ShortcutOverride << true;
+    QTest::newRow("input method") << QEvent::InputMethod << true;
     QTest::newRow("context menu") << QEvent::ContextMenu << false;
     QTest::newRow("touch begin") << QEvent::TouchBegin << false;
-    QTest::newRow("focus in") << QEvent::FocusIn << false;
+    QTest::newRow("focus in") << QEvent::FocusIn << true;
+    QTest::newRow("focus out") << QEvent::FocusOut << false;
 }
 
 void TestWebView::filterConsumesOnlyPressesAndWheel()
@@ -417,7 +421,7 @@ void TestWebView::pressesAndWheelNeverReachPage()
     QVERIFY(!visibleMenuExists());
 }
 
-void TestWebView::releasesDoubleClicksAndKeysReachPage()
+void TestWebView::releasesReachPageDoubleClicksAndKeysNot()
 {
     auto view = shownView();
     QVERIFY(view);
@@ -426,22 +430,22 @@ void TestWebView::releasesDoubleClicksAndKeysReachPage()
     QVERIFY(target);
     const QPoint pos(100, 100);
 
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 1), 1);
-
-    // The engine passes a double-click event on as a second press, which the
-    // page sees as a mousedown.
+    // The engine would pass a double-click event on as a second press; keys
+    // sent straight to the render widget (no focus needed) are refused as well.
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, pos, target->mapToGlobal(pos), Qt::LeftButton,
                             Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &doubleClick);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mousedown"), 1), 1);
-
-    view->activateWindow();
-    view->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
     QTest::keyClick(target, Qt::Key_A);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("keydown"), 1), 1);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("keyup"), 1), 1);
+    QTest::keyClicks(target, QStringLiteral("secret"));
+
+    // Releases go the same way and do reach the page: once one has arrived, so
+    // would have everything sent before it.
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 1), 1);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("mousedown")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("dblclick")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keydown")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 0);
 }
 
 void TestWebView::noContextMenu()
@@ -460,14 +464,14 @@ void TestWebView::noContextMenu()
     QCOMPARE(eventCount(view.get(), QStringLiteral("contextmenu")), 0);
     QVERIFY(!visibleMenuExists());
 
-    // The menu key does reach the page and makes the engine ask for a menu;
-    // the view's policy shows none.
+    // The menu key never reaches the page either.
     view->activateWindow();
-    view->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
     QTest::keyClick(target, Qt::Key_Menu);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("contextmenu"), 1), 1);
-    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 1);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 2), 2);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("contextmenu")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 0);
     QVERIFY(!visibleMenuExists());
     QCOMPARE(customMenu.count(), 0);
 }
