@@ -381,6 +381,13 @@ void LoginWidget::onRenderProcessTerminated()
     if (current != HT_GETTING_QRCODE && current != HT_SCAN_QRCODE)
         return;
 
+    // A page load under way fails with its renderer, and the failed load's own
+    // handling counts and reloads it.
+    if (m_webView->isLoadingPage()) {
+        setHint(HT_GETTING_QRCODE);
+        return;
+    }
+
     // The dead page's code must not stay on screen. A terminated renderer counts
     // as a failed load.
     m_loadUrlTimer->stop();
@@ -539,6 +546,9 @@ void LoginWidget::onLoginFailed()
 
 void LoginWidget::onLoadUrlTimeout()
 {
+    // A page that never reported may hang its renderer, which later loads would
+    // go to.
+    m_webView->endRendererIfHung();
     const HintType current = m_qrStateFrame->state();
     qCInfo(PVO_QR_ATUH) << "Load url timeout, curren hint type:" << int(current);
     m_loadState = LS_FAILED;

@@ -22,7 +22,13 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
+
+// How long a renderer may take to run a trivial script before it counts as hung.
+constexpr int RendererAnswerMs = 1000;
 
 int defaultPort(const QString& scheme)
 {
@@ -239,6 +245,12 @@ WebPage* WebView::makePage()
         page->setWebChannel(m_channel);
 
     connect(page, &WebPage::requestReloadBecouseJsError, this, &WebView::requestReloadBecouseJsError);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this] {
+        m_loading = false;
+    });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (page != this->page())
@@ -280,12 +292,6 @@ void WebView::setWebChannel(QWebChannel* channel, const QWebEngineScript& channe
 void WebView::loadQrPage(const QUrl& url)
 {
     m_pageUrl = url;
-    // A used page's renderer may have died or hang in a script, and later loads
-    // of the same site may go to that renderer: each QR page gets a page of its
-    // own. The view deletes its old page, and with it the old renderer.
-    if (m_pageUsed)
-        setPage(makePage());
-    m_pageUsed = true;
     m_renderProcessGone = false;
     static_cast<WebPage*>(page())->setAllowedOrigin(url);
     load(url);
@@ -299,6 +305,30 @@ void WebView::reloadQrPage()
     }
     m_renderProcessGone = false;
     load(m_pageUrl);
+}
+
+void WebView::endRendererIfHung()
+{
+    const qint64 pid = page()->renderProcessPid();
+    if (m_renderProcessGone || pid <= 0)
+        return;
+    // A script that never yields keeps its renderer busy, and the engine sends
+    // later loads of the same site to it: a renderer that does not answer a
+    // trivial script within a second is ended, and the next load starts a new
+    // one.
+    const quint64 probe = ++m_probesSent;
+    QPointer<WebView> guard(this);
+    page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                          [guard, probe](const QVariant&) {
+                              if (guard && guard->m_probesAnswered < probe)
+                                  guard->m_probesAnswered = probe;
+                          });
+    QTimer::singleShot(RendererAnswerMs, this, [this, probe, pid] {
+        if (m_probesAnswered >= probe || m_renderProcessGone || page()->renderProcessPid() != pid)
+            return;
+        qCWarning(PVO_QR_ATUH) << "Render process does not answer, end it, pid:" << pid;
+        ::kill(pid_t(pid), SIGKILL);
+    });
 }
 
 bool WebView::isAllowedPageAddress(const QUrl& url)

@@ -52,9 +52,7 @@ private:
 
 // A display surface for the QR page, which the QR frame copies the code out
 // of: no press, wheel turn or key reaches the page, it never holds the
-// keyboard focus, and it has no menu. Each QR page is loaded into a page (and
-// so a renderer) of its own, so that a renderer that died or hangs is never
-// used again.
+// keyboard focus, and it has no menu.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
@@ -74,6 +72,11 @@ public:
     void reloadQrPage();
     // The current page's renderer has terminated and no page was loaded since.
     bool isRenderProcessGone() const { return m_renderProcessGone; }
+    // The page is between the start and the end of a load.
+    bool isLoadingPage() const { return m_loading; }
+    // Ends the page's renderer if it does not run a trivial script within a
+    // second (a script of the page that never yields).
+    void endRendererIfHung();
 
     // A page address the login view may load: https, or http to a loopback host.
     static bool isAllowedPageAddress(const QUrl& url);
@@ -95,8 +98,10 @@ private:
     QPointer<QWebChannel> m_channel;
     QWebEngineScript m_channelScript;
     QUrl m_pageUrl;
-    bool m_pageUsed = false;
     bool m_renderProcessGone = false;
+    bool m_loading = false;
+    quint64 m_probesSent = 0;
+    quint64 m_probesAnswered = 0;
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
 };
