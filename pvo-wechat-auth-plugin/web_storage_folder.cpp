@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -40,9 +41,9 @@ void WebStorageFolder::applyTo(QWebEngineProfile* profile)
     }
     folder.setAutoRemove(false);
     s_path = folder.path();
-    // Registered before the web engine's own clean-up routine, so run after it,
-    // when the engine has written its last file.
-    qAddPostRoutine(&WebStorageFolder::removeFolder);
+    // At exit, after the application object and with it the web engine have
+    // gone: the engine writes its last files while it shuts down.
+    std::atexit(&WebStorageFolder::removeFolder);
     profile->setPersistentStoragePath(s_path + QStringLiteral("/storage"));
     profile->setCachePath(s_path + QStringLiteral("/cache"));
     qCInfo(PVO_QR_ATUH) << "Web storage folder:" << s_path;
