@@ -21,6 +21,7 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/types.h>
@@ -369,13 +370,34 @@ void WebView::takeChild(QObject* child)
     widget->setFocusPolicy(Qt::NoFocus);
 }
 
+void WebView::watchWindow()
+{
+    QWindow* handle = window()->windowHandle();
+    if (!handle || handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        disconnect(m_watchedWindow, &QWindow::focusObjectChanged, this, nullptr);
+    m_watchedWindow = handle;
+    // In a window that is not active, the engine's focus request only makes
+    // its render widget the window's focus widget: no focus change is signalled.
+    connect(handle, &QWindow::focusObjectChanged, this, [this](QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!isInside(widget) || QApplication::focusWidget() == widget)
+            return;
+        if (m_outsideFocus && m_outsideFocus->window() == window() && m_outsideFocus->isEnabled())
+            m_outsideFocus->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void WebView::onFocusChanged(QWidget* old, QWidget* now)
 {
     if (!now)
         return;
     if (!isInside(now)) {
-        if (now->window() == window())
+        if (now->window() == window()) {
             m_outsideFocus = now;
+            watchWindow();
+        }
         return;
     }
     // The engine gives its render widget the focus (on a load, a new renderer,
@@ -398,6 +420,8 @@ bool WebView::event(QEvent* e)
         if (childEvent->child())
             takeChild(childEvent->child());
     }
+    if (e->type() == QEvent::ChildPolished || e->type() == QEvent::Show)
+        watchWindow();
     return QWebEngineView::event(e);
 }
 

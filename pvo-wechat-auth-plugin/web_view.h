@@ -8,6 +8,7 @@
 
 class QWebChannel;
 class QWebEngineDownloadItem;
+class QWindow;
 
 // The login page in the process's default web profile. A script error on the
 // page asks for a reload. The page sits inside the lock screen, so it opens no
@@ -93,6 +94,7 @@ private:
     WebPage* makePage();
     bool isInside(const QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
+    void watchWindow();
     void takeChild(QObject* child);
 
     QPointer<QWebChannel> m_channel;
@@ -104,4 +106,5 @@ private:
     quint64 m_probesAnswered = 0;
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
+    QPointer<QWindow> m_watchedWindow;
 };

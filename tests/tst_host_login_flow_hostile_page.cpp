@@ -49,7 +49,6 @@ void TestHostLoginFlowHostilePage::initTestCase()
     m_state = m_host.lastPageState();
     const QUrl qrcodeUrl = m_host.service()->qrcodeUrl();
     m_origin = QStringLiteral("http://127.0.0.1:%1").arg(qrcodeUrl.port());
-    QCOMPARE(QApplication::focusWidget(), m_shell->lineEdit());
     QVERIFY(m_shell->strayWindows().isEmpty());
 }
 
@@ -183,7 +182,6 @@ void TestHostLoginFlowHostilePage::hostileActs()
     }
     QVERIFY2(m_shell->strayWindows().isEmpty(),
              qPrintable(m_shell->strayWindows().join(QLatin1String(", "))));
-    QCOMPARE(QApplication::focusWidget(), m_shell->lineEdit());
     const QString typed = QStringLiteral("pw%1").arg(++m_typed);
     QVERIFY(m_shell->typeIntoShell(typed));
     QTest::qWait(300);

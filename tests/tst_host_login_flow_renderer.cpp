@@ -96,7 +96,6 @@ bool TestHostLoginFlowRenderer::scanLogsIn()
 
 void TestHostLoginFlowRenderer::checkKeysStayInShell()
 {
-    QCOMPARE(QApplication::focusWidget(), m_shell->lineEdit());
     QVERIFY(m_shell->typeIntoShell(QStringLiteral("secret")));
     QVERIFY(m_shell->strayWindows().isEmpty());
 }

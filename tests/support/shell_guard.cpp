@@ -67,17 +67,28 @@ bool ShellGuard::focusLineEdit(int timeoutMs)
         timeoutMs);
 }
 
+bool ShellGuard::lineEditHasFocus() const
+{
+    // The window's focus widget, which gets the keys once the window is active: other test programs
+    // on the same display may hold the activation for a moment.
+    return m_window && m_lineEdit && m_window->focusWidget() == m_lineEdit;
+}
+
 bool ShellGuard::typeIntoShell(const QString& text)
 {
     if (!m_window || !m_lineEdit)
         return false;
     QWindow* window = m_window->windowHandle();
-    if (!window || QGuiApplication::focusWindow() != window)
+    if (!window)
+        return false;
+    m_window->activateWindow();
+    (void)QTest::qWaitForWindowActive(m_window, 2000);
+    if (!lineEditHasFocus())
         return false;
     const QString before = m_lineEdit->text();
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
-    return m_lineEdit->text() == before + text && QApplication::focusWidget() == m_lineEdit;
+    return m_lineEdit->text() == before + text && lineEditHasFocus();
 }
 
 qint64 ShellGuard::renderProcessPid(QWidget* content)

@@ -26,6 +26,8 @@ public:
     QLineEdit* lineEdit() const;
     // Gives the line edit the focus in the active shell window.
     bool focusLineEdit(int timeoutMs = 5000);
+    // The line edit is the focus widget of the shell's window.
+    bool lineEditHasFocus() const;
     // Types text as a user does: into the focused window, wherever its focus is. True when it landed in
     // the line edit.
     bool typeIntoShell(const QString& text);
