@@ -318,14 +318,16 @@ void WebView::endRendererIfHung()
     // trivial script within a second is ended, and the next load starts a new
     // one.
     const quint64 probe = ++m_probesSent;
-    QPointer<WebView> guard(this);
+    // The engine may call back while it destroys the page: the answer goes to
+    // a counter of its own, not to the view.
+    std::shared_ptr<quint64> answered = m_probesAnswered;
     page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                          [guard, probe](const QVariant&) {
-                              if (guard && guard->m_probesAnswered < probe)
-                                  guard->m_probesAnswered = probe;
+                          [answered, probe](const QVariant&) {
+                              if (*answered < probe)
+                                  *answered = probe;
                           });
     QTimer::singleShot(RendererAnswerMs, this, [this, probe, pid] {
-        if (m_probesAnswered >= probe || m_renderProcessGone || page()->renderProcessPid() != pid)
+        if (*m_probesAnswered >= probe || m_renderProcessGone || page()->renderProcessPid() != pid)
             return;
         qCWarning(PVO_QR_ATUH) << "Render process does not answer, end it, pid:" << pid;
         ::kill(pid_t(pid), SIGKILL);

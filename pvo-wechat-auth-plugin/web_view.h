@@ -6,6 +6,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <memory>
+
 class QWebChannel;
 class QWebEngineDownloadItem;
 class QWindow;
@@ -103,7 +105,7 @@ private:
     bool m_renderProcessGone = false;
     bool m_loading = false;
     quint64 m_probesSent = 0;
-    quint64 m_probesAnswered = 0;
+    std::shared_ptr<quint64> m_probesAnswered = std::make_shared<quint64>(0);
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
     QPointer<QWindow> m_watchedWindow;

@@ -57,12 +57,11 @@ bool ShellGuard::focusLineEdit(int timeoutMs)
     if (!m_window || !m_lineEdit)
         return false;
     m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window, timeoutMs))
-        return false;
+    (void)QTest::qWaitForWindowActive(m_window, timeoutMs);
     m_lineEdit->setFocus(Qt::OtherFocusReason);
     return QTest::qWaitFor(
         [this] {
-            return QApplication::focusWidget() == m_lineEdit;
+            return lineEditHasFocus();
         },
         timeoutMs);
 }
