@@ -362,15 +362,22 @@ void LoginWidget::onLoadFinished(bool ok)
     }
 
     qCWarning(PVO_QR_ATUH) << "Load url failed, retry times:" << s_loadRetryTimes;
+    if (!takeAutomaticReload())
+        return;
+    QTimer::singleShot(ReloadAfterFailureMs, m_webView, &WebView::reloadQrPage);
+}
+
+bool LoginWidget::takeAutomaticReload()
+{
     if (s_loadRetryTimes >= MaxAutomaticReloads) {
         qCWarning(PVO_QR_ATUH) << "Finally load url failed, show error hint";
         setHint(HT_SERVER_ABNORMAL);
         m_loadState = LS_FAILED;
         s_loadRetryTimes = 1;
-        return;
+        return false;
     }
-    QTimer::singleShot(ReloadAfterFailureMs, m_webView, &WebView::reloadQrPage);
     ++s_loadRetryTimes;
+    return true;
 }
 
 void LoginWidget::onRenderProcessTerminated()
@@ -393,14 +400,8 @@ void LoginWidget::onRenderProcessTerminated()
     m_loadUrlTimer->stop();
     if (m_loadState != LS_LOADING)
         m_loadState = LS_FAILED;
-    if (s_loadRetryTimes >= MaxAutomaticReloads) {
-        qCWarning(PVO_QR_ATUH) << "Finally load url failed, show error hint";
-        setHint(HT_SERVER_ABNORMAL);
-        m_loadState = LS_FAILED;
-        s_loadRetryTimes = 1;
+    if (!takeAutomaticReload())
         return;
-    }
-    ++s_loadRetryTimes;
     setHint(HT_GETTING_QRCODE);
     if (m_connectivity != FullConnectivity) {
         showNetworkErrorView();

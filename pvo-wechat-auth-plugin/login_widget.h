@@ -80,6 +80,9 @@ private:
     void onLoadFinished(bool ok);
     void onJsError();
     void onRenderProcessTerminated();
+    // Counts one more failed load; false once the automatic reloads are used
+    // up and the server failure hint shows.
+    bool takeAutomaticReload();
     void onQrcodeLoadFinished();
     void onAuthStateChanged(int authState, const QString& key);
     void onLoginSuccess();

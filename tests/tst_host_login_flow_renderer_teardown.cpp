@@ -28,19 +28,6 @@ namespace {
 
 int s_authCalls = 0;
 
-QString answer(const QString& message, void*)
-{
-    if (QJsonDocument::fromJson(message.toUtf8()).object().value(QStringLiteral("CmdType")).toString()
-        != QLatin1String("GetProperties"))
-        return QStringLiteral("{}");
-    const QJsonObject user { { QStringLiteral("Name"), QStringLiteral("alice") },
-                             { QStringLiteral("Uid"), 1000 } };
-    const QJsonObject data { { QStringLiteral("AppType"), 2 }, { QStringLiteral("CurrentUser"), user } };
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject { { QStringLiteral("Code"), 0 }, { QStringLiteral("Data"), data } })
-            .toJson());
-}
-
 void auth(const pvo::module_v2::AuthCallbackData*, void*)
 {
     ++s_authCalls;
@@ -104,7 +91,7 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
     auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(root.data());
     QVERIFY(module);
     module->setAuthCallback(&auth);
-    module->setMessageCallback(&answer);
+    module->setMessageCallback(&ShellGuard::answerAsShell);
     module->init();
 
     QWidget window;

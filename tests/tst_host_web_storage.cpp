@@ -4,6 +4,7 @@
 // home or runtime folder holds the marker, and the web engine's storage folders hold nothing.
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "shell_guard.h"
 #include "test_environment.h"
 
 #include "login_module_interface_v2.h"
@@ -25,21 +26,9 @@
 #include <cstring>
 
 using PvoTest::LoginFlowHost;
+using PvoTest::ShellGuard;
 
 namespace {
-
-QString answer(const QString& message, void*)
-{
-    if (QJsonDocument::fromJson(message.toUtf8()).object().value(QStringLiteral("CmdType")).toString()
-        != QLatin1String("GetProperties"))
-        return QStringLiteral("{}");
-    const QJsonObject user { { QStringLiteral("Name"), QStringLiteral("alice") },
-                             { QStringLiteral("Uid"), 1000 } };
-    const QJsonObject data { { QStringLiteral("AppType"), 2 }, { QStringLiteral("CurrentUser"), user } };
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject { { QStringLiteral("Code"), 0 }, { QStringLiteral("Data"), data } })
-            .toJson());
-}
 
 void auth(const pvo::module_v2::AuthCallbackData*, void*) { }
 
@@ -54,7 +43,7 @@ int runShell(int argc, char* argv[], const QString& quitPath)
     if (!module)
         return 2;
     module->setAuthCallback(&auth);
-    module->setMessageCallback(&answer);
+    module->setMessageCallback(&ShellGuard::answerAsShell);
     module->init();
     auto* window = new QWidget;
     (new QVBoxLayout(window))->addWidget(module->content());
