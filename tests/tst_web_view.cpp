@@ -5,9 +5,11 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -15,6 +17,8 @@
 #include <QtTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(QWebEngineSettings::WebAttribute)
 
 namespace {
 
@@ -179,6 +183,9 @@ private slots:
 
     void profileAndViewSettings();
     void scrollBarsHidden();
+    void lockScreenSettings_data();
+    void lockScreenSettings();
+    void viewNeverTakesFocus();
     void consoleMessages_data();
     void consoleMessages();
     void filterConsumesOnlyPressesAndWheel_data();
@@ -249,6 +256,69 @@ void TestWebView::scrollBarsHidden()
                            QStringLiteral("window.innerHeight - document.documentElement.clientHeight"))
                  .toInt(),
              0);
+}
+
+void TestWebView::lockScreenSettings_data()
+{
+    QTest::addColumn<QWebEngineSettings::WebAttribute>("attribute");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("scroll bars") << QWebEngineSettings::ShowScrollBars << false;
+    QTest::newRow("focus on navigation") << QWebEngineSettings::FocusOnNavigationEnabled << false;
+    QTest::newRow("window activation from script")
+        << QWebEngineSettings::AllowWindowActivationFromJavaScript << false;
+    QTest::newRow("window opening") << QWebEngineSettings::JavascriptCanOpenWindows << false;
+    QTest::newRow("clipboard") << QWebEngineSettings::JavascriptCanAccessClipboard << false;
+    QTest::newRow("paste") << QWebEngineSettings::JavascriptCanPaste << false;
+    QTest::newRow("local files") << QWebEngineSettings::LocalContentCanAccessFileUrls << false;
+    QTest::newRow("local content to remote") << QWebEngineSettings::LocalContentCanAccessRemoteUrls << false;
+    QTest::newRow("plugins") << QWebEngineSettings::PluginsEnabled << false;
+    QTest::newRow("PDF viewer") << QWebEngineSettings::PdfViewerEnabled << false;
+    QTest::newRow("screen capture") << QWebEngineSettings::ScreenCaptureEnabled << false;
+    QTest::newRow("favicons") << QWebEngineSettings::AutoLoadIconsForPage << false;
+    QTest::newRow("touch icons") << QWebEngineSettings::TouchIconsEnabled << false;
+    QTest::newRow("full screen") << QWebEngineSettings::FullScreenSupportEnabled << false;
+    QTest::newRow("JavaScript still runs") << QWebEngineSettings::JavascriptEnabled << true;
+}
+
+void TestWebView::lockScreenSettings()
+{
+    QFETCH(QWebEngineSettings::WebAttribute, attribute);
+    QFETCH(bool, enabled);
+
+    WebView view(nullptr);
+    QCOMPARE(view.page()->settings()->testAttribute(attribute), enabled);
+    QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+}
+
+void TestWebView::viewNeverTakesFocus()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* view = new WebView(&window);
+    layout->addWidget(edit);
+    layout->addWidget(view);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    edit->setFocus();
+    QTRY_COMPARE(window.focusWidget(), edit);
+
+    QVERIFY(load(view, m_server.url(QStringLiteral("/input.html"))));
+    QWidget* target = renderWidget(view);
+    QVERIFY(target);
+    QCOMPARE(target->focusPolicy(), Qt::NoFocus);
+    // Whatever asks for it, the view or the engine's render widget, the focus stays with the edit.
+    view->setFocus();
+    QCOMPARE(window.focusWidget(), edit);
+    target->setFocus();
+    QCOMPARE(window.focusWidget(), edit);
+    QVERIFY(reload(view));
+    QCOMPARE(window.focusWidget(), edit);
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("document.hasFocus()")).toBool(), false);
 }
 
 void TestWebView::consoleMessages_data()
