@@ -383,7 +383,7 @@ bool LoginWidget::takeAutomaticReload()
 void LoginWidget::onRenderProcessTerminated()
 {
     // Only a page that is being loaded or shows its code matters; an outcome or
-    // an error hint stays, and its refresh loads a fresh page.
+    // an error hint stays, and its refresh loads the page anew.
     const HintType current = m_qrStateFrame->state();
     if (current != HT_GETTING_QRCODE && current != HT_SCAN_QRCODE)
         return;
@@ -408,7 +408,7 @@ void LoginWidget::onRenderProcessTerminated()
         return;
     }
     QTimer::singleShot(ReloadAfterFailureMs, this, [this] {
-        // A load begun since (a refresh, the network) already brings a fresh page.
+        // A load begun since (a refresh, the network) already brings a new renderer.
         if (!m_webView->isRenderProcessGone())
             return;
         qCInfo(PVO_QR_ATUH) << "Load url again after the render process terminated";

@@ -65,10 +65,11 @@ public:
 
     void clearCookie();
 
-    // The channel and its client script, carried over to every page the view
-    // makes from now on.
+    // Publishes channel on the page, and adds its client script to the page's
+    // own script collection, which (unlike the profile's) also reaches a
+    // renderer that replaces a terminated one.
     void setWebChannel(QWebChannel* channel, const QWebEngineScript& channelScript);
-    // Loads url into a fresh page confined to url's origin.
+    // Loads url, and confines the page's main frame to url's origin.
     void loadQrPage(const QUrl& url);
     // Loads the address of the last loadQrPage again (not the page's current
     // address, which the page may have changed).
