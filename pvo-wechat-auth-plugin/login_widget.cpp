@@ -202,6 +202,8 @@ void LoginWidget::initConnect()
 
     QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindManagerInterface,
                                          LogindPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
+
+    connect(m_webView, &WebView::renderProcessTerminated, this, &LoginWidget::onRenderProcessTerminated);
 }
 
 void LoginWidget::initWebchannel()
@@ -223,7 +225,9 @@ void LoginWidget::initWebchannel()
 
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("client"), m_webChannelClient);
-    m_webView->page()->setWebChannel(channel);
+    // The view also gives every page the script of its own, which a renderer
+    // that replaces a terminated one still runs.
+    m_webView->setWebChannel(channel, script);
 }
 
 void LoginWidget::setHint(HintType type)
@@ -428,6 +432,15 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
               ->getConfig(model.getZConfigAppId(), PvoConstants::ConfigName, QString(),
                           PvoConstants::QrcodeUrlKey, QString(PvoConstants::DefaultQrcodeUrl))
               .toString();
+    const QUrl base(baseUrl, QUrl::TolerantMode);
+    if (!WebView::isAllowedPageAddress(base)) {
+        qCWarning(PVO_QR_ATUH)
+            << "Refuse to load qrcode url, it is neither https nor http to a loopback address:"
+            << WebPage::originOf(base);
+        m_loadState = LS_FAILED;
+        setHint(HT_SERVER_ABNORMAL);
+        return;
+    }
     m_loadUrlTimer->start();
 
     // A new page: its own reports and script errors count from here, and a
@@ -444,7 +457,7 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
         + QString::fromLatin1(QUrl::toPercentEncoding(ubid));
     qCInfo(PVO_QR_ATUH) << "Load url:" << address;
     m_webView->clearCookie();
-    m_webView->load(QUrl(address, QUrl::TolerantMode));
+    m_webView->loadQrPage(QUrl(address, QUrl::TolerantMode));
 }
 
 void LoginWidget::onLoadFinished(bool ok)
@@ -456,15 +469,60 @@ void LoginWidget::onLoadFinished(bool ok)
     }
 
     qCWarning(PVO_QR_ATUH) << "Load url failed, retry times:" << s_loadRetryTimes;
+    if (!takeAutomaticReload())
+        return;
+    QTimer::singleShot(ReloadAfterFailureMs, m_webView, &WebView::reloadQrPage);
+}
+
+bool LoginWidget::takeAutomaticReload()
+{
     if (s_loadRetryTimes >= MaxAutomaticReloads) {
         qCWarning(PVO_QR_ATUH) << "Finally load url failed, show error hint";
         setHint(HT_SERVER_ABNORMAL);
         m_loadState = LS_FAILED;
         s_loadRetryTimes = 1;
+        return false;
+    }
+    ++s_loadRetryTimes;
+    return true;
+}
+
+void LoginWidget::onRenderProcessTerminated()
+{
+    // Only a page that is being loaded or shows its code matters; an outcome or
+    // an error hint stays, and its refresh loads the page anew.
+    const HintType current = m_qrStateFrame->state();
+    if (current != HT_GETTING_QRCODE && current != HT_SCAN_QRCODE)
+        return;
+
+    // A page load under way fails with its renderer, and the failed load's own
+    // handling counts and reloads it.
+    if (m_webView->isLoadingPage()) {
+        setHint(HT_GETTING_QRCODE);
         return;
     }
-    QTimer::singleShot(ReloadAfterFailureMs, m_webView, &QWebEngineView::reload);
-    ++s_loadRetryTimes;
+
+    // The dead page's code must not stay on screen. A terminated renderer counts
+    // as a failed load.
+    m_loadUrlTimer->stop();
+    if (m_loadState != LS_LOADING)
+        m_loadState = LS_FAILED;
+    if (!takeAutomaticReload())
+        return;
+    setHint(HT_GETTING_QRCODE);
+    if (m_connectivity != FullConnectivity) {
+        showNetworkErrorView();
+        return;
+    }
+    QTimer::singleShot(ReloadAfterFailureMs, this, [this] {
+        // A load begun since (a refresh, the network) already brings a new renderer.
+        if (!m_webView->isRenderProcessGone())
+            return;
+        qCInfo(PVO_QR_ATUH) << "Load url again after the render process terminated";
+        if (m_loadState == LS_LOADING)
+            m_loadState = LS_FAILED;
+        loadQrUrl();
+    });
 }
 
 void LoginWidget::onJsError()
@@ -621,6 +679,9 @@ void LoginWidget::onLoginFailed()
 
 void LoginWidget::onLoadUrlTimeout()
 {
+    // A page that never reported may hang its renderer, which later loads would
+    // go to.
+    m_webView->endRendererIfHung();
     const HintType current = m_qrStateFrame->state();
     qCInfo(PVO_QR_ATUH) << "Load url timeout, curren hint type:" << int(current);
     m_loadState = LS_FAILED;

@@ -90,6 +90,10 @@ private:
     void readConnectivity(const std::function<void(bool, int, bool)>& done);
     void storeConnectivity(int connectivity);
     void onLoadingPeriodRead();
+    void onRenderProcessTerminated();
+    // Counts one more failed load; false once the automatic reloads are used
+    // up and the server failure hint shows.
+    bool takeAutomaticReload();
     void onQrcodeLoadFinished();
     void onAuthStateChanged(int authState, const QString& key);
     void onLoginSuccess();

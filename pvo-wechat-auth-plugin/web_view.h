@@ -1,16 +1,34 @@
 #pragma once
 
+#include <QPointer>
+#include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <memory>
+
+class QWebChannel;
+class QWebEngineDownloadItem;
+class QWindow;
+
 // The login page in the process's default web profile. A script error on the
-// page asks for a reload; nothing else is handled here.
+// page asks for a reload. The page sits inside the lock screen, so it opens no
+// dialog or window, is granted nothing, and its main frame never leaves the
+// origin of the address the login view gave it.
 class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
     explicit WebPage(QObject* parent = nullptr);
     ~WebPage() override;
+
+    // Main-frame navigation is confined to the origin of url once one is set.
+    void setAllowedOrigin(const QUrl& url);
+
+    // "scheme://host:port" of url: what may be logged of a page's address (its
+    // query holds the session state).
+    static QString originOf(const QUrl& url);
 
 signals:
     void requestReloadBecouseJsError();
@@ -25,10 +43,26 @@ private:
     void countUnloggedErrors();
 
     int m_pageErrors = 0;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+    QWebEnginePage* createWindow(QWebEnginePage::WebWindowType type) override;
+    QStringList chooseFiles(QWebEnginePage::FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override;
+    bool certificateError(const QWebEngineCertificateError& error) override;
+    bool acceptNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
+                                 bool isMainFrame) override;
+
+private:
+    void onDownloadRequested(QWebEngineDownloadItem* download);
+
+    QUrl m_allowedOrigin;
 };
 
 // A display surface for the QR page, which the QR frame copies the code out
-// of: mouse presses and wheel turns never reach the page, and it has no menu.
+// of: no press, wheel turn or key reaches the page, it never holds the
+// keyboard focus, and it has no menu.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
@@ -38,10 +72,49 @@ public:
 
     void clearCookie();
 
+    // Publishes channel on the page, and adds its client script to the page's
+    // own script collection, which (unlike the profile's) also reaches a
+    // renderer that replaces a terminated one.
+    void setWebChannel(QWebChannel* channel, const QWebEngineScript& channelScript);
+    // Loads url, and confines the page's main frame to url's origin.
+    void loadQrPage(const QUrl& url);
+    // Loads the address of the last loadQrPage again (not the page's current
+    // address, which the page may have changed).
+    void reloadQrPage();
+    // The current page's renderer has terminated and no page was loaded since.
+    bool isRenderProcessGone() const { return m_renderProcessGone; }
+    // The page is between the start and the end of a load.
+    bool isLoadingPage() const { return m_loading; }
+    // Ends the page's renderer if it does not run a trivial script within a
+    // second (a script of the page that never yields).
+    void endRendererIfHung();
+
+    // A page address the login view may load: https, or http to a loopback host.
+    static bool isAllowedPageAddress(const QUrl& url);
+
 signals:
     void requestReloadBecouseJsError();
+    void renderProcessTerminated(int terminationStatus, int exitCode);
 
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    WebPage* makePage();
+    bool isInside(const QWidget* widget) const;
+    void onFocusChanged(QWidget* old, QWidget* now);
+    void watchWindow();
+    void takeChild(QObject* child);
+
+    QPointer<QWebChannel> m_channel;
+    QWebEngineScript m_channelScript;
+    QUrl m_pageUrl;
+    bool m_renderProcessGone = false;
+    bool m_loading = false;
+    quint64 m_probesSent = 0;
+    std::shared_ptr<quint64> m_probesAnswered = std::make_shared<quint64>(0);
+    // The widget of the view's window that last held the focus outside the view.
+    QPointer<QWidget> m_outsideFocus;
+    QPointer<QWindow> m_watchedWindow;
 };

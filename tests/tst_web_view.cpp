@@ -5,9 +5,11 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -15,6 +17,8 @@
 #include <QtTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(QWebEngineSettings::WebAttribute)
 
 namespace {
 
@@ -179,13 +183,16 @@ private slots:
 
     void profileAndViewSettings();
     void scrollBarsHidden();
+    void lockScreenSettings_data();
+    void lockScreenSettings();
+    void viewNeverTakesFocus();
     void consoleMessages_data();
     void consoleMessages();
     void filterConsumesOnlyPressesAndWheel_data();
     void filterConsumesOnlyPressesAndWheel();
     void pressesAndWheelNeverReachPage_data();
     void pressesAndWheelNeverReachPage();
-    void releasesDoubleClicksAndKeysReachPage();
+    void releasesReachPageDoubleClicksAndKeysNot();
     void noContextMenu();
     void clearCookieRemovesPageCookies();
 
@@ -249,6 +256,69 @@ void TestWebView::scrollBarsHidden()
                            QStringLiteral("window.innerHeight - document.documentElement.clientHeight"))
                  .toInt(),
              0);
+}
+
+void TestWebView::lockScreenSettings_data()
+{
+    QTest::addColumn<QWebEngineSettings::WebAttribute>("attribute");
+    QTest::addColumn<bool>("enabled");
+
+    QTest::newRow("scroll bars") << QWebEngineSettings::ShowScrollBars << false;
+    QTest::newRow("focus on navigation") << QWebEngineSettings::FocusOnNavigationEnabled << false;
+    QTest::newRow("window activation from script")
+        << QWebEngineSettings::AllowWindowActivationFromJavaScript << false;
+    QTest::newRow("window opening") << QWebEngineSettings::JavascriptCanOpenWindows << false;
+    QTest::newRow("clipboard") << QWebEngineSettings::JavascriptCanAccessClipboard << false;
+    QTest::newRow("paste") << QWebEngineSettings::JavascriptCanPaste << false;
+    QTest::newRow("local files") << QWebEngineSettings::LocalContentCanAccessFileUrls << false;
+    QTest::newRow("local content to remote") << QWebEngineSettings::LocalContentCanAccessRemoteUrls << false;
+    QTest::newRow("plugins") << QWebEngineSettings::PluginsEnabled << false;
+    QTest::newRow("PDF viewer") << QWebEngineSettings::PdfViewerEnabled << false;
+    QTest::newRow("screen capture") << QWebEngineSettings::ScreenCaptureEnabled << false;
+    QTest::newRow("favicons") << QWebEngineSettings::AutoLoadIconsForPage << false;
+    QTest::newRow("touch icons") << QWebEngineSettings::TouchIconsEnabled << false;
+    QTest::newRow("full screen") << QWebEngineSettings::FullScreenSupportEnabled << false;
+    QTest::newRow("JavaScript still runs") << QWebEngineSettings::JavascriptEnabled << true;
+}
+
+void TestWebView::lockScreenSettings()
+{
+    QFETCH(QWebEngineSettings::WebAttribute, attribute);
+    QFETCH(bool, enabled);
+
+    WebView view(nullptr);
+    QCOMPARE(view.page()->settings()->testAttribute(attribute), enabled);
+    QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+}
+
+void TestWebView::viewNeverTakesFocus()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* view = new WebView(&window);
+    layout->addWidget(edit);
+    layout->addWidget(view);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    edit->setFocus();
+    QTRY_COMPARE(window.focusWidget(), edit);
+
+    QVERIFY(load(view, m_server.url(QStringLiteral("/input.html"))));
+    QWidget* target = renderWidget(view);
+    QVERIFY(target);
+    QCOMPARE(target->focusPolicy(), Qt::NoFocus);
+    // Whatever asks for it, the view or the engine's render widget, the focus stays with the edit.
+    view->setFocus();
+    QCOMPARE(window.focusWidget(), edit);
+    target->setFocus();
+    QCOMPARE(window.focusWidget(), edit);
+    QVERIFY(reload(view));
+    QCOMPARE(window.focusWidget(), edit);
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("document.hasFocus()")).toBool(), false);
 }
 
 void TestWebView::consoleMessages_data()
@@ -346,13 +416,17 @@ void TestWebView::filterConsumesOnlyPressesAndWheel_data()
     QTest::newRow("mouse press") << QEvent::MouseButtonPress << true;
     QTest::newRow("wheel") << QEvent::Wheel << true;
     QTest::newRow("mouse release") << QEvent::MouseButtonRelease << false;
-    QTest::newRow("mouse double-click") << QEvent::MouseButtonDblClick << false;
+    // The engine passes a double-click on as a press.
+    QTest::newRow("mouse double-click") << QEvent::MouseButtonDblClick << true;
     QTest::newRow("mouse move") << QEvent::MouseMove << false;
-    QTest::newRow("key press") << QEvent::KeyPress << false;
-    QTest::newRow("key release") << QEvent::KeyRelease << false;
+    QTest::newRow("key press") << QEvent::KeyPress << true;
+    QTest::newRow("key release") << QEvent::KeyRelease << true;
+    QTest::newRow("shortcut override") << QEvent::ShortcutOverride << true;
+    QTest::newRow("input method") << QEvent::InputMethod << true;
     QTest::newRow("context menu") << QEvent::ContextMenu << false;
     QTest::newRow("touch begin") << QEvent::TouchBegin << false;
-    QTest::newRow("focus in") << QEvent::FocusIn << false;
+    QTest::newRow("focus in") << QEvent::FocusIn << true;
+    QTest::newRow("focus out") << QEvent::FocusOut << false;
 }
 
 void TestWebView::filterConsumesOnlyPressesAndWheel()
@@ -417,7 +491,7 @@ void TestWebView::pressesAndWheelNeverReachPage()
     QVERIFY(!visibleMenuExists());
 }
 
-void TestWebView::releasesDoubleClicksAndKeysReachPage()
+void TestWebView::releasesReachPageDoubleClicksAndKeysNot()
 {
     auto view = shownView();
     QVERIFY(view);
@@ -426,22 +500,22 @@ void TestWebView::releasesDoubleClicksAndKeysReachPage()
     QVERIFY(target);
     const QPoint pos(100, 100);
 
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 1), 1);
-
-    // The engine passes a double-click event on as a second press, which the
-    // page sees as a mousedown.
+    // The engine would pass a double-click event on as a second press; keys
+    // sent straight to the render widget (no focus needed) are refused as well.
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, pos, target->mapToGlobal(pos), Qt::LeftButton,
                             Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &doubleClick);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mousedown"), 1), 1);
-
-    view->activateWindow();
-    view->setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(view.get()));
     QTest::keyClick(target, Qt::Key_A);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("keydown"), 1), 1);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("keyup"), 1), 1);
+    QTest::keyClicks(target, QStringLiteral("secret"));
+
+    // Releases go the same way and do reach the page: once one has arrived, so
+    // would have everything sent before it.
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 1), 1);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("mousedown")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("dblclick")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keydown")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 0);
 }
 
 void TestWebView::noContextMenu()
@@ -460,14 +534,14 @@ void TestWebView::noContextMenu()
     QCOMPARE(eventCount(view.get(), QStringLiteral("contextmenu")), 0);
     QVERIFY(!visibleMenuExists());
 
-    // The menu key does reach the page and makes the engine ask for a menu;
-    // the view's policy shows none.
+    // The menu key never reaches the page either.
     view->activateWindow();
-    view->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(view.get()));
     QTest::keyClick(target, Qt::Key_Menu);
-    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("contextmenu"), 1), 1);
-    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 1);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), 2), 2);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("contextmenu")), 0);
+    QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 0);
     QVERIFY(!visibleMenuExists());
     QCOMPARE(customMenu.count(), 0);
 }

@@ -1,0 +1,220 @@
+// The QR page's renderer process dies (SIGKILL of renderProcessPid(), as a crash or the out-of-memory
+// killer would) or hangs in a script that never yields. The view never keeps a dead page's code on
+// screen, loads a fresh page with a working web channel by itself, and counts a terminated renderer as a
+// failed load; the keyboard focus stays in the shell throughout.
+#include "login_flow_host.h"
+#include "online_login_service.h"
+#include "shell_guard.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using PvoTest::LogCapture;
+using PvoTest::LoginFlowHost;
+using PvoTest::ShellGuard;
+
+class TestHostLoginFlowRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void killedWithCodeShownThenDuringReload();
+    void killedAtEveryLoad();
+    void hungRendererRecoveredByRefresh();
+
+private:
+    qint64 waitForRenderer(qint64 other = 0, int timeoutMs = 15000);
+    void killRenderer(qint64 pid);
+    bool scanLogsIn();
+    void checkKeysStayInShell();
+
+    LoginFlowHost m_host;
+    ShellGuard* m_shell = nullptr;
+};
+
+void TestHostLoginFlowRenderer::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    m_shell = new ShellGuard(m_host.window(), this);
+    QVERIFY(m_shell->focusLineEdit());
+}
+
+void TestHostLoginFlowRenderer::init()
+{
+    QVERIFY(m_host.service()->setPageMode(PvoTest::PageMode::Normal));
+    if (!m_host.waitForQrCode(2000)) {
+        m_host.clickRefresh();
+        QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    }
+    m_host.clearAuthCalls();
+    m_host.log().clear();
+}
+
+// The renderer of the page on screen, once it runs (and, if given, is not other).
+qint64 TestHostLoginFlowRenderer::waitForRenderer(qint64 other, int timeoutMs)
+{
+    qint64 pid = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            pid = ShellGuard::renderProcessPid(m_host.content());
+            return pid > 0 && pid != other;
+        },
+        timeoutMs);
+    if (pid <= 0 || pid == other)
+        qWarning("renderer pid %lld (other %lld), page %s", pid, other,
+                 qPrintable(ShellGuard::pageUrl(m_host.content())));
+    return pid > 0 && pid != other ? pid : 0;
+}
+
+void TestHostLoginFlowRenderer::killRenderer(qint64 pid)
+{
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+}
+
+bool TestHostLoginFlowRenderer::scanLogsIn()
+{
+    const int before = m_host.authCalls().size();
+    if (!m_host.service()->confirm(m_host.lastPageState()).ok)
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return m_host.authCalls().size() == before + 1;
+        },
+        15000);
+}
+
+void TestHostLoginFlowRenderer::checkKeysStayInShell()
+{
+    QVERIFY(m_shell->typeIntoShell(QStringLiteral("secret")));
+    QVERIFY(m_shell->strayWindows().isEmpty());
+}
+
+void TestHostLoginFlowRenderer::killedWithCodeShownThenDuringReload()
+{
+    const QString firstState = m_host.lastPageState();
+    const qint64 first = waitForRenderer();
+    QVERIFY(first);
+    const int loads = m_host.pageLoadCount();
+
+    killRenderer(first);
+    // The dead page's code goes at once.
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            return m_host.title() == LoginFlowHost::gettingQrCode()
+                && m_host.look() == LoginFlowHost::Look::Spinner;
+        },
+        3000));
+    QVERIFY(m_host.waitForLine(
+        QtWarningMsg,
+        QStringLiteral("Render process terminated, status: QWebEnginePage::KilledTerminationStatus"),
+        LogCapture::Match::Prefix));
+    checkKeysStayInShell();
+
+    // Again while the reload it began is under way.
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    const qint64 second = waitForRenderer(first);
+    QVERIFY(second);
+    killRenderer(second);
+    QElapsedTimer sinceSecondKill;
+    sinceSecondKill.start();
+
+    QVERIFY2(m_host.waitForQrCode(30000), qPrintable(m_host.title()));
+    QVERIFY2(sinceSecondKill.elapsed() < 30000, qPrintable(QString::number(sinceSecondKill.elapsed())));
+    qInfo("fresh QR code %lld ms after the second kill", sinceSecondKill.elapsed());
+    QVERIFY(m_host.lastPageState() != firstState);
+    QVERIFY(waitForRenderer(second));
+    checkKeysStayInShell();
+    QVERIFY(scanLogsIn());
+    QCOMPARE(m_host.authCalls().last().account, QStringLiteral("alice"));
+}
+
+void TestHostLoginFlowRenderer::killedAtEveryLoad()
+{
+    // Each renderer that comes up is killed at once. A terminated renderer counts as a failed load:
+    // after the automatic reloads (or at the load time-out) the view ends at the server failure hint. (A kill
+    // in the middle of a navigation may hit a renderer that the navigation was leaving anyway; that load then
+    // succeeds, and the next renderer is killed.)
+    qint64 pid = waitForRenderer();
+    int kills = 0;
+    while (m_host.title() != LoginFlowHost::serverAbnormal() && kills < 12) {
+        QVERIFY(pid);
+        killRenderer(pid);
+        ++kills;
+        qint64 next = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                next = ShellGuard::renderProcessPid(m_host.content());
+                return (next > 0 && next != pid) || m_host.title() == LoginFlowHost::serverAbnormal();
+            },
+            15000));
+        pid = next;
+    }
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 5000));
+    qInfo("server failure hint after %d kills", kills);
+    QVERIFY2(kills >= 4, qPrintable(QString::number(kills)));
+    // The reload budget or the load time-out (which the automatic reloads do not restart) ends it.
+    QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint"))
+                 + m_host.lineCount(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2")),
+             1);
+    QTest::qWait(3000);
+    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QVERIFY(m_host.qrSnapshot().isNull() || m_host.look() != LoginFlowHost::Look::QrCode);
+    checkKeysStayInShell();
+
+    // The user's refresh then works.
+    m_host.clickRefresh();
+    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY(scanLogsIn());
+}
+
+void TestHostLoginFlowRenderer::hungRendererRecoveredByRefresh()
+{
+    // The service serves a page whose script never yields.
+    QVERIFY(m_host.service()
+                ->control("POST", QStringLiteral("page-mode"),
+                          { { QStringLiteral("mode"), QStringLiteral("hang") } })
+                .value(QStringLiteral("sticky"))
+                .toObject()
+                .value(QStringLiteral("mode"))
+            == QStringLiteral("hang"));
+    const qint64 before = waitForRenderer();
+    m_host.clickRefresh();
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 20000));
+    const qint64 hung = ShellGuard::renderProcessPid(m_host.content());
+    QVERIFY(hung > 0);
+    checkKeysStayInShell();
+
+    // A refresh while the service still serves the hanging page ends the same way.
+    m_host.clickRefresh();
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 20000));
+    const qint64 hungAgain = ShellGuard::renderProcessPid(m_host.content());
+
+    // The administrator fixes the page; the user's refresh brings a fresh renderer and a code.
+    QVERIFY(m_host.service()->setPageMode(PvoTest::PageMode::Normal));
+    m_host.clickRefresh();
+    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    const qint64 after = waitForRenderer();
+    qInfo("renderers: before %lld, hung %lld, hung again %lld, after %lld", before, hung, hungAgain, after);
+    QVERIFY(after != hung && after != hungAgain);
+    // The hung renderers are gone.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hung), 0) != 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hungAgain), 0) != 0, 10000);
+    checkKeysStayInShell();
+    QVERIFY(scanLogsIn());
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowRenderer)
+#include "tst_host_login_flow_renderer.moc"

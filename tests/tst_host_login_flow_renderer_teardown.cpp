@@ -1,0 +1,156 @@
+// The shell destroys the plugin at the worst moments of a hostile or broken page: while the page asks
+// for a dialog, while a permission request is pending, right after its renderer was killed, and while
+// the reload after the renderer's termination waits. Nothing crashes (this also runs under the
+// sanitizers), nothing of the plugin runs afterwards, and the shell hears of no login.
+#include "login_flow_host.h"
+#include "online_login_service.h"
+#include "shell_guard.h"
+#include "test_environment.h"
+
+#include "login_module_interface_v2.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+
+using PvoTest::LogCapture;
+using PvoTest::LoginFlowHost;
+using PvoTest::ShellGuard;
+
+namespace {
+
+int s_authCalls = 0;
+
+void auth(const pvo::module_v2::AuthCallbackData*, void*)
+{
+    ++s_authCalls;
+}
+
+} // namespace
+
+class TestHostLoginFlowRendererTeardown : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void destroyedAt_data();
+    void destroyedAt();
+
+private:
+    QJsonArray reports(const QString& what);
+
+    LoginFlowHost m_host;
+};
+
+void TestHostLoginFlowRendererTeardown::initTestCase()
+{
+    QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    // Every row loads a plugin object of its own.
+    m_host.destroyPlugin();
+}
+
+QJsonArray TestHostLoginFlowRendererTeardown::reports(const QString& what)
+{
+    QJsonArray found;
+    const QJsonArray all = m_host.service()
+                               ->control("GET", QStringLiteral("reports"))
+                               .value(QStringLiteral("reports"))
+                               .toArray();
+    for (const QJsonValue& report : all) {
+        if (report.toObject().value(QStringLiteral("what")).toString() == what)
+            found.append(report);
+    }
+    return found;
+}
+
+void TestHostLoginFlowRendererTeardown::destroyedAt_data()
+{
+    QTest::addColumn<QString>("moment");
+
+    QTest::newRow("a dialog requested") << "dialog";
+    QTest::newRow("a permission pending") << "permission";
+    QTest::newRow("the renderer just killed") << "killed";
+    QTest::newRow("the reload after the termination pending") << "terminated";
+}
+
+void TestHostLoginFlowRendererTeardown::destroyedAt()
+{
+    QFETCH(QString, moment);
+
+    QPluginLoader loader(PvoTest::pluginPath());
+    QPointer<QObject> root = loader.instance();
+    QVERIFY2(root, qPrintable(loader.errorString()));
+    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(root.data());
+    QVERIFY(module);
+    module->setAuthCallback(&auth);
+    module->setMessageCallback(&ShellGuard::answerAsShell);
+    module->init();
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QPointer<QWidget> content = module->content();
+    QVERIFY(content);
+    layout->addWidget(content);
+    ShellGuard shell(&window);
+    window.resize(360, 320);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int reported = m_host.lineCount(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                                          LogCapture::Match::Prefix);
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                               LogCapture::Match::Prefix, reported + 1));
+
+    const auto act = [this](const QString& name) {
+        bool ok = false;
+        m_host.service()->control("POST", QStringLiteral("act"), { { QStringLiteral("act"), name } }, &ok);
+        return ok;
+    };
+    if (moment == QLatin1String("dialog")) {
+        QVERIFY(act(QStringLiteral("alert")));
+        QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("JavaScript alert dismissed, origin: "),
+                                   LogCapture::Match::Prefix));
+    } else if (moment == QLatin1String("permission")) {
+        QVERIFY(act(QStringLiteral("geolocation")));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return !reports(QStringLiteral("geolocation")).isEmpty();
+            },
+            10000));
+    } else {
+        const qint64 pid = ShellGuard::renderProcessPid(content);
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        if (moment == QLatin1String("terminated")) {
+            QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Render process terminated, status: "),
+                                       LogCapture::Match::Prefix));
+        }
+    }
+
+    // The shell takes its content back and destroys the plugin.
+    content->hide();
+    content->setParent(nullptr);
+    m_host.log().clear();
+    delete root.data();
+    QVERIFY(root.isNull());
+    QVERIFY(content.isNull());
+
+    // Past the reload delays.
+    QTest::qWait(3000);
+    for (const LogCapture::Entry& entry : m_host.log().entries()) {
+        if (entry.category == LoginFlowHost::pluginCategory())
+            QFAIL(qPrintable(QStringLiteral("logged after the plugin was destroyed: ") + entry.message));
+    }
+    QCOMPARE(s_authCalls, 0);
+    QVERIFY2(shell.strayWindows().isEmpty(), qPrintable(shell.strayWindows().join(QLatin1String(", "))));
+}
+
+PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowRendererTeardown)
+#include "tst_host_login_flow_renderer_teardown.moc"
