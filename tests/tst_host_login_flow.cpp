@@ -87,7 +87,7 @@ void TestHostLoginFlow::loginStepByStep()
 
     // 1. The shell shows the widget; with full connectivity the load starts at once.
     QVERIFY2(m_host.showInWindow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
 
     // 2. The binding identity of the current user, from the sync helper and the accounts service.
     QVERIFY(m_host.waitForPageLoads(1));

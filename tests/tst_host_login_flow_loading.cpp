@@ -36,7 +36,7 @@ void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
     QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QVERIFY(m_host.spinnerRunning());

@@ -128,7 +128,7 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
     m_host.showContent();
     QVERIFY(m_host.waitForPageLoads(loads + 1, 3000));
     QVERIFY(m_host.waitForQrCode());
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowNetwork)
