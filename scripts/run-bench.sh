@@ -8,7 +8,22 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 build_dir="$root/build"
+# pvo-bench's own options, checked before anything is built.
+for ((i = 1; i <= $#; i++)); do
+    argument=${!i}
+    case "$argument" in
+        -h | --help) usage; exit 0 ;;
+        --quick) ;;
+        --rounds | --warm | --checks | --cycles | --scans)
+            next=$((i + 1))
+            [[ "${!next:-}" =~ ^[0-9]+$ ]] || usage_error "$argument needs a number"
+            i=$next
+            ;;
+        *) usage_error "unknown option: $argument" ;;
+    esac
+done
 
 "$root/scripts/install-deps.sh"
 

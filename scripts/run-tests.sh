@@ -17,19 +17,7 @@ case "${1:-}" in
         ;;
     -h | --help) usage; exit 0 ;;
 esac
-# ctest ignores options it does not know: say so before building.
-ctest_options=$(ctest --help | grep -oE '(^|[ ,])-{1,2}[A-Za-z][-A-Za-z0-9]*' | tr -d ' ,')
-for argument in "$@"; do
-    case "$argument" in
-        -h | --help) usage; exit 0 ;;
-        -*)
-            name=${argument%%=*}
-            if ! grep -qxF -- "$name" <<<"$ctest_options" && ! grep -qxF -- "${argument:0:2}" <<<"$ctest_options"; then
-                usage_error "unknown option: $argument (neither this script's nor ctest's)"
-            fi
-            ;;
-    esac
-done
+check_ctest_options "$@"
 
 "$root/scripts/install-deps.sh"
 

@@ -6,7 +6,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/usage.sh"
 build_dir="$root/build"
+check_ctest_options "$@"
 
 "$root/scripts/install-deps.sh"
 

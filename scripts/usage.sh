@@ -11,3 +11,21 @@ usage_error() {
     usage >&2
     exit 2
 }
+
+# Refuses an option that is neither the script's nor ctest's (ctest ignores options it does not know),
+# and answers --help; for the scripts whose further arguments go to ctest.
+check_ctest_options() {
+    local ctest_options argument name
+    ctest_options=$(ctest --help | grep -oE '(^|[ ,])-{1,2}[A-Za-z][-A-Za-z0-9]*' | tr -d ' ,')
+    for argument in "$@"; do
+        case "$argument" in
+            -h | --help) usage; exit 0 ;;
+            -*)
+                name=${argument%%=*}
+                if ! grep -qxF -- "$name" <<<"$ctest_options" && ! grep -qxF -- "${argument:0:2}" <<<"$ctest_options"; then
+                    usage_error "unknown option: $argument (neither this script's nor ctest's)"
+                fi
+                ;;
+        esac
+    done
+}
