@@ -299,8 +299,8 @@ bool WechatAuthPlugin::askShellForProperties()
 
 QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 {
-    const QDBusMessage reply = QDBusConnection::systemBus().call(userPropertyRead(uid, QLatin1String(AccountsLocaleProperty)),
-                                                                 QDBus::Block, BlockingReadTimeoutMs);
+    const QDBusMessage reply = QDBusConnection::systemBus().call(
+        userPropertyRead(uid, QLatin1String(AccountsLocaleProperty)), QDBus::Block, BlockingReadTimeoutMs);
     return localeFromReply(reply, uid);
 }
 
@@ -309,8 +309,8 @@ QString WechatAuthPlugin::getUserLocal(uid_t uid) const
 void WechatAuthPlugin::installUserTranslator(uid_t uid)
 {
     const quint64 request = ++m_localeRequest;
-    const QDBusPendingCall call
-        = QDBusConnection::systemBus().asyncCall(userPropertyRead(uid, QLatin1String(AccountsLocaleProperty)));
+    const QDBusPendingCall call = QDBusConnection::systemBus().asyncCall(
+        userPropertyRead(uid, QLatin1String(AccountsLocaleProperty)));
     auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, request, uid] {
         watcher->deleteLater();
@@ -418,7 +418,8 @@ bool WechatAuthPlugin::isPluginEnabled() const
     qCInfo(PVO_QR_ATUH) << "Current uid:" << uid;
     // The shell waits for this answer: bounded, and without the introspection of an interface object.
     const QDBusMessage reply = QDBusConnection::systemBus().call(
-        userPropertyRead(uid, QLatin1String(AccountsWechatAuthEnabledProperty)), QDBus::Block, BlockingReadTimeoutMs);
+        userPropertyRead(uid, QLatin1String(AccountsWechatAuthEnabledProperty)), QDBus::Block,
+        BlockingReadTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage && isServiceAbsent(QDBusError(reply))) {
         qCWarning(PVO_QR_ATUH) << "Account interface is invalid, use default value";
         return enabled;
