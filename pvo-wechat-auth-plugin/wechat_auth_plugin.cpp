@@ -36,8 +36,9 @@ using namespace DesktopServices;
 const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // A read that the GUI thread waits for (the answer of "IsPluginEnabled", which the shell waits for) ends
-// after this: a lock screen that does not answer for the D-Bus default of 25 s looks dead.
-constexpr int BlockingReadTimeoutMs = 1000;
+// after this: a lock screen that does not answer for the D-Bus default of 25 s looks dead. Below a second,
+// so that the whole call, with the bus's own latency, stays within one.
+constexpr int BlockingReadTimeoutMs = 800;
 
 // A malformed text from the shell is logged by its length and its beginning only.
 constexpr int LoggedShellTextChars = 1024;

@@ -158,7 +158,7 @@ void TestHostFaultsDesktop::accountsFaults_data()
     QTest::newRow("healthy") << Fault::Healthy << true << LoginFlowHost::scanQrCode() << "" << 15000;
     // The binding-id lookup on its worker gives up at the D-Bus time-out of 25 s.
     QTest::newRow("hung") << Fault::Hung << false << LoginFlowHost::qrcodeFailed()
-                          << "Account service did not answer within 1000 ms, use default value" << 35000;
+                          << "Account service did not answer within 800 ms, use default value" << 35000;
     QTest::newRow("absent") << Fault::Absent << false << LoginFlowHost::qrcodeFailed()
                             << "Account interface is invalid, use default value" << 15000;
     QTest::newRow("wrong type") << Fault::WrongType << false << LoginFlowHost::qrcodeFailed() << "" << 15000;

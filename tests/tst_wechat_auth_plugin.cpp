@@ -822,9 +822,9 @@ void TestWechatAuthPlugin::isPluginEnabledServiceHangs()
     const qint64 elapsed = clock.elapsed();
     qInfo("IsPluginEnabled against a hanging service took %lld ms", elapsed);
     // It did wait for the service, but no longer than the time-out.
-    QVERIFY2(elapsed >= 500 && elapsed < 1100, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 700 && elapsed < 1000, qPrintable(QString::number(elapsed)));
     QVERIFY(log.contains(Category, QtWarningMsg,
-                         QStringLiteral("Account service did not answer within 1000 ms, use default value")));
+                         QStringLiteral("Account service did not answer within 800 ms, use default value")));
 }
 
 void TestWechatAuthPlugin::userLocale_data()
