@@ -239,7 +239,8 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
     QVERIFY(pid);
 
     // While the code is shown the renderer is checked; a healthy one is left alone, at little cost to the
-    // GUI thread.
+    // GUI thread. (Measured once the frame's snapshots of the new code are taken.)
+    QTest::qWait(2000);
     GuiHeartbeat heartbeat;
     heartbeat.start();
     QTest::qWait(7000);
