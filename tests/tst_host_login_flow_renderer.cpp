@@ -191,6 +191,8 @@ void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
     qint64 pid = waitForRenderer();
     int kills = 0;
     int loaded = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful"));
+    QElapsedTimer sinceFirstKill;
+    sinceFirstKill.start();
     while (m_host.title() != LoginFlowHost::serverAbnormal() && kills < 10) {
         QVERIFY(pid);
         killRenderer(pid);
@@ -207,7 +209,7 @@ void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
         if (m_host.title() != LoginFlowHost::serverAbnormal())
             pid = waitForRenderer(pid);
     }
-    qInfo("server failure hint after %d kills", kills);
+    qInfo("server failure hint after %d kills, %lld ms after the first", kills, sinceFirstKill.elapsed());
     // The code shown, then three automatic reloads: the fourth termination gives up.
     QCOMPARE(kills, 4);
     QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")), 1);
