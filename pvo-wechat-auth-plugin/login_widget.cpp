@@ -2,8 +2,8 @@
 
 #include "accessible_factory.h"
 #include "constants.h"
-#include "hint_label_accessible.h"
 #include "desktop_services.h"
+#include "hint_label_accessible.h"
 #include "http_request.h"
 #include "login_widget_accessible.h"
 #include "plugin_model.h"
@@ -55,6 +55,9 @@ constexpr int JsErrorDelayMs = 2000;
 constexpr int MaxJsErrorReloads = 2;
 constexpr int ReloadAfterConnectedMs = 2000;
 constexpr int ReadConnectivityAfterWakeMs = 3000;
+// A page that hangs after showing its code leaves a dead code on screen; it is
+// found by a trivial script its renderer must answer (a cheap asynchronous call).
+constexpr int RendererCheckMs = 3000;
 // The GUI thread never waits for the system network service; a read that has
 // no answer by then counts as one from an absent service.
 constexpr int ConnectivityReadTimeoutMs = 1000;
@@ -91,6 +94,7 @@ LoginWidget::LoginWidget(QWidget* parent)
     m_jsErrorTimer = new QTimer(this);
     m_reloadAfterConnectedTimer = new QTimer(this);
     m_wakeTimer = new QTimer(this);
+    m_rendererCheckTimer = new QTimer(this);
 
     initUI();
     initConnect();
@@ -199,6 +203,8 @@ void LoginWidget::initConnect()
         });
     });
     connect(m_qrStateFrame, &QrStateFrame::snapshotFailed, this, &LoginWidget::onSnapshotFailed);
+    m_rendererCheckTimer->setInterval(RendererCheckMs);
+    connect(m_rendererCheckTimer, &QTimer::timeout, m_webView, &WebView::endRendererIfHung);
 
     QDBusConnection::systemBus().connect(LogindService, LogindPath, LogindManagerInterface,
                                          LogindPrepareForSleep, this, SLOT(onPrepareForSleep(bool)));
@@ -288,6 +294,14 @@ void LoginWidget::updateAccessibility(const QString& previousTitle, const QStrin
 void LoginWidget::updateQrStateFrame(HintType type)
 {
     m_qrStateFrame->setState(type);
+    // Only a code on screen is checked: a load has its own time-out, and an
+    // error hint or an outcome keeps no page that matters.
+    if (type == HT_SCAN_QRCODE) {
+        if (!m_rendererCheckTimer->isActive())
+            m_rendererCheckTimer->start();
+    } else {
+        m_rendererCheckTimer->stop();
+    }
 }
 
 void LoginWidget::showWebView()
@@ -476,11 +490,12 @@ void LoginWidget::onLoadFinished(bool ok)
 
 bool LoginWidget::takeAutomaticReload()
 {
-    if (s_loadRetryTimes >= MaxAutomaticReloads) {
+    if (s_loadRetryTimes >= MaxAutomaticReloads || m_rendererTerminations > MaxAutomaticReloads) {
         qCWarning(PVO_QR_ATUH) << "Finally load url failed, show error hint";
         setHint(HT_SERVER_ABNORMAL);
         m_loadState = LS_FAILED;
         s_loadRetryTimes = 1;
+        m_rendererTerminations = 0;
         return false;
     }
     ++s_loadRetryTimes;
@@ -494,6 +509,7 @@ void LoginWidget::onRenderProcessTerminated()
     const HintType current = m_qrStateFrame->state();
     if (current != HT_GETTING_QRCODE && current != HT_SCAN_QRCODE)
         return;
+    ++m_rendererTerminations;
 
     // A page load under way fails with its renderer, and the failed load's own
     // handling counts and reloads it.
@@ -585,6 +601,7 @@ void LoginWidget::onQrcodeLoadFinished()
         // A page loaded after the error: show its code, but it was loaded
         // because of a script error, so the error count goes on.
         m_loadUrlTimer->stop();
+        m_rendererTerminations = 0;
         if (m_loadState == LS_LOADING)
             showWebView();
         m_loadState = LS_LOADED;
@@ -592,6 +609,7 @@ void LoginWidget::onQrcodeLoadFinished()
     }
 
     m_loadUrlTimer->stop();
+    m_rendererTerminations = 0;
     if (m_loadState == LS_LOADING)
         showWebView();
     m_loadState = LS_LOADED;
@@ -687,6 +705,8 @@ void LoginWidget::onLoadUrlTimeout()
     m_loadState = LS_FAILED;
     if (current != HT_GETTING_QRCODE)
         return;
+    // The flow ends here; the user's refresh starts anew.
+    m_rendererTerminations = 0;
     if (m_connectivity == FullConnectivity)
         setHint(HT_SERVER_ABNORMAL);
     else

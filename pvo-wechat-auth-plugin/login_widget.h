@@ -130,6 +130,12 @@ private:
     QTimer* m_jsErrorTimer = nullptr;
     QTimer* m_reloadAfterConnectedTimer = nullptr;
     QTimer* m_wakeTimer = nullptr;
+    // Checks, while the code is shown, that the page's renderer still answers.
+    QTimer* m_rendererCheckTimer = nullptr;
+    // Renderer terminations since a page last reported its code. A renderer
+    // may die after every successful load (which starts the reload count
+    // anew), so these are bounded on their own.
+    int m_rendererTerminations = 0;
     // Bumped by every stored value and every read begun: a read's answer is
     // stored only while it is the newest.
     quint64 m_connectivityVersion = 0;

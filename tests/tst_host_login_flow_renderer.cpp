@@ -2,6 +2,7 @@
 // killer would) or hangs in a script that never yields. The view never keeps a dead page's code on
 // screen, loads a fresh page with a working web channel by itself, and counts a terminated renderer as a
 // failed load; the keyboard focus stays in the shell throughout.
+#include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "online_login_service.h"
 #include "shell_guard.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+using PvoTest::GuiHeartbeat;
 using PvoTest::LogCapture;
 using PvoTest::LoginFlowHost;
 using PvoTest::ShellGuard;
@@ -29,6 +31,9 @@ private slots:
     void init();
     void killedWithCodeShownThenDuringReload();
     void killedAtEveryLoad();
+    void killedAfterEveryLoadBeforeReport();
+    void hungWithCodeShown_data();
+    void hungWithCodeShown();
     void hungRendererRecoveredByRefresh();
 
 private:
@@ -175,6 +180,106 @@ void TestHostLoginFlowRenderer::killedAtEveryLoad()
     // The user's refresh then works.
     m_host.clickRefresh();
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY(scanLogsIn());
+}
+
+void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
+{
+    // Every page loads, but its renderer dies before the page reports its code. A successful load does not
+    // make that a new start: past the automatic reloads the view ends at the server failure hint.
+    QVERIFY(m_host.service()->setPageMode(PvoTest::PageMode::NeverReport));
+    qint64 pid = waitForRenderer();
+    int kills = 0;
+    int loaded = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful"));
+    QElapsedTimer sinceFirstKill;
+    sinceFirstKill.start();
+    while (m_host.title() != LoginFlowHost::serverAbnormal() && kills < 10) {
+        QVERIFY(pid);
+        killRenderer(pid);
+        ++kills;
+        // The next page's load has finished (or the flow gave up); its renderer is killed in turn.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful")) > loaded
+                    || m_host.title() == LoginFlowHost::serverAbnormal();
+            },
+            15000));
+        loaded = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful"));
+        QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
+        if (m_host.title() != LoginFlowHost::serverAbnormal())
+            pid = waitForRenderer(pid);
+    }
+    qInfo("server failure hint after %d kills, %lld ms after the first", kills, sinceFirstKill.elapsed());
+    // The code shown, then three automatic reloads: the fourth termination gives up.
+    QCOMPARE(kills, 4);
+    QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")), 1);
+    const int loads = m_host.pageLoadCount();
+    QTest::qWait(4000);
+    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.pageLoadCount(), loads);
+    checkKeysStayInShell();
+
+    // The user's refresh starts a normal cycle.
+    QVERIFY(m_host.service()->setPageMode(PvoTest::PageMode::Normal));
+    m_host.clickRefresh();
+    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY(scanLogsIn());
+}
+
+void TestHostLoginFlowRenderer::hungWithCodeShown_data()
+{
+    QTest::addColumn<int>("hangs");
+    QTest::newRow("once") << 1;
+    // Each fresh code starts the count anew: a page that hangs every time it was shown never ends the flow.
+    QTest::newRow("after every fresh code") << 4;
+}
+
+void TestHostLoginFlowRenderer::hungWithCodeShown()
+{
+    QFETCH(int, hangs);
+    qint64 pid = waitForRenderer();
+    QVERIFY(pid);
+
+    // While the code is shown the renderer is checked; a healthy one is left alone, at little cost to the
+    // GUI thread. (Measured once the frame's snapshots of the new code are taken.)
+    QTest::qWait(2000);
+    GuiHeartbeat heartbeat;
+    heartbeat.start();
+    QTest::qWait(7000);
+    heartbeat.stop();
+    qInfo("largest gap of the GUI thread with the code shown %lld ms", heartbeat.largestGapMs());
+    QVERIFY2(heartbeat.largestGapMs() < GuiHeartbeat::healthyBoundMs(),
+             qPrintable(QString::number(heartbeat.largestGapMs())));
+    QCOMPARE(ShellGuard::renderProcessPid(m_host.content()), pid);
+    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Render process does not answer, end it, pid:"),
+                              LogCapture::Match::Prefix),
+             0);
+
+    for (int hang = 0; hang < hangs; ++hang) {
+        const QString state = m_host.lastPageState();
+        bool ok = false;
+        m_host.service()->control("POST", QStringLiteral("act"),
+                                  { { QStringLiteral("act"), QStringLiteral("hang") } }, &ok);
+        QVERIFY(ok);
+        QElapsedTimer sinceHang;
+        sinceHang.start();
+        // The hung page's code goes within a few seconds, and a fresh page brings a new one.
+        QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 8000));
+        const qint64 gone = sinceHang.elapsed();
+        QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
+        QVERIFY2(m_host.waitForQrCode(15000), qPrintable(m_host.title()));
+        qInfo("hang %d: code gone after %lld ms, fresh code after %lld ms", hang + 1, gone,
+              sinceHang.elapsed());
+        QVERIFY(m_host.lastPageState() != state);
+        QVERIFY(m_host.hasLine(QtWarningMsg,
+                               QStringLiteral("Render process does not answer, end it, pid: %1").arg(pid)));
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
+        pid = waitForRenderer(pid);
+        QVERIFY(pid);
+    }
+    QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")), 0);
+    checkKeysStayInShell();
     QVERIFY(scanLogsIn());
 }
 

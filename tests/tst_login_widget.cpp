@@ -157,14 +157,14 @@ void TestLoginWidget::constructedNotShown()
     QVERIFY(!logged(QtWarningMsg, QStringLiteral("System network dbus is invalid")));
 
     // The loading timer and the load time-out, then the reactions to script errors, regained
-    // connectivity and waking.
+    // connectivity and waking; last the renderer check, which repeats while a code is shown.
     const QList<QTimer*> t = timers();
-    QCOMPARE(t.size(), 5);
-    const QList<int> intervals { 10000, 10000, 2000, 2000, 3000 };
+    QCOMPARE(t.size(), 6);
+    const QList<int> intervals { 10000, 10000, 2000, 2000, 3000, 3000 };
     for (int i = 0; i < t.size(); ++i) {
         QVERIFY(!t.at(i)->isActive());
         QCOMPARE(t.at(i)->interval(), intervals.at(i));
-        QVERIFY(t.at(i)->isSingleShot());
+        QCOMPARE(t.at(i)->isSingleShot(), i < 5);
     }
 
     QTest::qWait(100);
