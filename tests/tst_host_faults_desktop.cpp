@@ -53,6 +53,7 @@ private:
     template<typename Call> qint64 timed(Call call);
     bool startLoginScreen(qint64* shellCallsMs, qint64* showMs);
     bool isPluginEnabled();
+    qint64 healthyBoundMs() const;
 
     LoginFlowHost m_host;
     qint64 m_bareViewShowMs = -1;
@@ -74,6 +75,13 @@ void TestHostFaultsDesktop::initTestCase()
     }
     m_bareViewShowMs = heartbeat.largestGapMs();
     qInfo("bare QWebEngineView, first show: largest gap %lld ms", m_bareViewShowMs);
+}
+
+// A healthy flow stays under 50 ms, or under what the web engine alone cost a bare view's first show on
+// this machine at the start of the run, when that is more (a loaded machine stretches both alike).
+qint64 TestHostFaultsDesktop::healthyBoundMs() const
+{
+    return qMax(GuiHeartbeat::healthyBoundMs(), m_bareViewShowMs);
 }
 
 template<typename Call> qint64 TestHostFaultsDesktop::timed(Call call)
@@ -202,7 +210,7 @@ void TestHostFaultsDesktop::accountsFaults()
           "largest gap of the flow %lld ms",
           QTest::currentDataTag(), shellCallsMs, enabledMs, showMs, m_bareViewShowMs,
           heartbeat.largestGapMs());
-    const qint64 bound = fault == Fault::Healthy ? GuiHeartbeat::healthyBoundMs() : 1100;
+    const qint64 bound = fault == Fault::Healthy ? healthyBoundMs() : 1100;
     QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
     QVERIFY2(enabledMs < bound, qPrintable(QString::number(enabledMs)));
     QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
@@ -268,7 +276,7 @@ void TestHostFaultsDesktop::systemNetworkFaults()
           "the "
           "flow %lld ms",
           QTest::currentDataTag(), shellCallsMs, showMs, m_bareViewShowMs, heartbeat.largestGapMs());
-    const qint64 bound = fault == Fault::Healthy ? GuiHeartbeat::healthyBoundMs() : 1100;
+    const qint64 bound = fault == Fault::Healthy ? healthyBoundMs() : 1100;
     QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
     QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
 }
