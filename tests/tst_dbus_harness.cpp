@@ -785,19 +785,20 @@ void TestDbusHarness::logCaptureListener()
     QStringList heard;
     listening.setListener([&heard](const LogCapture::Entry& entry) {
         heard.append(entry.category + QLatin1Char(' ') + entry.message);
-        // Called outside the capture's lock: a listener may log.
+        // Called outside the captures' lock: a listener may log without a deadlock (Qt writes such a line
+        // itself, past every capture).
         if (entry.message == QLatin1String("first"))
             qCInfo(lcHarness) << "from the listener";
     });
     qCInfo(lcHarness) << "first";
-    QCOMPARE(heard, (QStringList { "pvo.test.harness first", "pvo.test.harness from the listener" }));
+    QCOMPARE(heard, QStringList { "pvo.test.harness first" });
     QVERIFY(listening.entries().isEmpty());
-    QCOMPARE(kept.entries().size(), 2);
+    QCOMPARE(kept.entries().size(), 1);
 
     listening.setListener(nullptr);
     listening.setKeeping(true);
     qCInfo(lcHarness) << "second";
-    QCOMPARE(heard.size(), 2);
+    QCOMPARE(heard.size(), 1);
     QCOMPARE(listening.count("pvo.test.harness", QtInfoMsg, "second"), 1);
 }
 

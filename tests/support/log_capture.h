@@ -47,7 +47,7 @@ public:
     // only listens keeps nothing, so that a long run does not grow.
     void setKeeping(bool keep);
     // Called for every line, in the thread that wrote it, right after it was written and outside the
-    // capture's lock (the listener may log). Null: none.
+    // captures' lock: the listener may log (Qt writes such a line itself, past every capture). Null: none.
     using Listener = std::function<void(const Entry& entry)>;
     void setListener(const Listener& listener);
 
