@@ -246,7 +246,7 @@ void TestHostLoginFlowJsErrors::threeErrorsAfterReports()
         QVERIFY(m_host.service()->triggerJsError());
         QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine, PvoTest::LogCapture::Match::Exact, error));
         QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact,
-                                   error, error < 3 ? 5000 : 6000));
+                                   error, error < 3 || full ? 5000 : 6000));
         if (error == 3)
             break;
         if (full) {
