@@ -1,6 +1,6 @@
 #pragma once
 
-#include "heartbeat.h"
+#include "gui_heartbeat.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -10,6 +10,11 @@ class QLabel;
 class QWidget;
 
 namespace PvoBench {
+
+// The heartbeat and clock of the tests, so that the bench measures pauses as they do.
+using PvoTest::nowUs;
+using PvoTest::PauseSummary;
+using PvoTest::toMs;
 
 class QrWatch;
 
@@ -58,7 +63,7 @@ protected:
     static void settle(int ms);
     static QJsonObject pausesJson(const PauseSummary& pauses);
 
-    Heartbeat m_heartbeat;
+    PvoTest::GuiHeartbeat m_heartbeat;
     QString m_error;
 
 private:

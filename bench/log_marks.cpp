@@ -1,6 +1,6 @@
 #include "log_marks.h"
 
-#include "heartbeat.h"
+#include "gui_heartbeat.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -9,10 +9,11 @@
 
 namespace PvoBench {
 
+using PvoTest::nowUs;
+
 namespace {
 
-LogMarks* s_marks = nullptr;
-const char PluginCategory[] = "org.orvane.kal.shell.qr-auth";
+const QString PluginCategory = QStringLiteral("org.orvane.kal.shell.qr-auth");
 
 } // namespace
 
@@ -20,35 +21,35 @@ LogMarks::LogMarks(const QStringList& prefixes, QObject* parent)
     : QObject(parent)
     , m_prefixes(prefixes)
 {
-    s_marks = this;
-    m_previous = qInstallMessageHandler(&LogMarks::handleMessage);
+    m_capture.setKeeping(false);
+    m_capture.setListener([this](const PvoTest::LogCapture::Entry& entry) {
+        onLine(entry);
+    });
 }
 
 LogMarks::~LogMarks()
 {
-    qInstallMessageHandler(m_previous);
-    s_marks = nullptr;
+    m_capture.setListener(nullptr);
 }
 
-void LogMarks::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void LogMarks::onLine(const PvoTest::LogCapture::Entry& entry)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
-        const QByteArray text = message.toLocal8Bit();
-        std::fprintf(stderr, "%s: %s\n", context.category ? context.category : "default", text.constData());
+    if (entry.type != QtDebugMsg && entry.type != QtInfoMsg) {
+        const QByteArray text = entry.message.toLocal8Bit();
+        std::fprintf(stderr, "%s: %s\n", qPrintable(entry.category), text.constData());
     }
-    LogMarks* marks = s_marks;
-    if (!marks || !context.category || qstrcmp(context.category, PluginCategory) != 0)
+    if (entry.category != PluginCategory)
         return;
     const qint64 now = nowUs();
-    for (const QString& prefix : qAsConst(marks->m_prefixes)) {
-        if (!message.startsWith(prefix))
+    for (const QString& prefix : qAsConst(m_prefixes)) {
+        if (!entry.message.startsWith(prefix))
             continue;
         {
-            QMutexLocker locker(&marks->m_mutex);
-            marks->m_last.insert(prefix, now);
-            ++marks->m_count[prefix];
+            QMutexLocker locker(&m_mutex);
+            m_last.insert(prefix, now);
+            ++m_count[prefix];
         }
-        emit marks->marked(prefix);
+        emit marked(prefix);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log_capture.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -9,8 +11,8 @@
 namespace PvoBench {
 
 // Notes when the plugin writes certain log lines (its category, a text prefix) on the bench's clock:
-// the lines mark where one phase of the flow ends and the next begins. Replaces the process's message
-// handler; other lines are dropped, warnings and worse go to stderr. One instance per process.
+// the lines mark where one phase of the flow ends and the next begins. Listens through a log capture
+// that keeps nothing and forwards nothing; warnings and worse go to stderr. One instance per process.
 class LogMarks : public QObject
 {
     Q_OBJECT
@@ -33,13 +35,13 @@ signals:
     void marked(const QString& prefix);
 
 private:
-    static void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    void onLine(const PvoTest::LogCapture::Entry& entry);
 
+    PvoTest::LogCapture m_capture { false };
     QStringList m_prefixes;
     mutable QMutex m_mutex;
     QHash<QString, qint64> m_last;
     QHash<QString, int> m_count;
-    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace PvoBench

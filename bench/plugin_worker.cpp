@@ -49,7 +49,9 @@ bool PluginWorker::setUp()
 {
     if (!m_host->start())
         return fail(m_host->errorString());
-    // After the host's own log capture, which would keep every line.
+    // The host's own capture would keep every line of the run and print it: the marks listen instead.
+    m_host->log().setKeeping(false);
+    m_host->log().setForwarding(false);
     m_marks.reset(new LogMarks(
         { LookupStarts, LookupEnds, PageReported, ScanReported, CheckSent, CheckAnswered, ShellCalled }));
     m_host->connectShell();

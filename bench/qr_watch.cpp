@@ -1,6 +1,6 @@
 #include "qr_watch.h"
 
-#include "heartbeat.h"
+#include "gui_heartbeat.h"
 #include "login_flow_host.h"
 
 #include <QEvent>
@@ -9,6 +9,8 @@
 #include <QTimer>
 
 namespace PvoBench {
+
+using PvoTest::nowUs;
 
 QrWatch::QrWatch(QLabel* label, QObject* parent)
     : QObject(parent)

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void logCaptureMatching();
     void logCaptureAnyContains();
     void logCaptureForwarding();
+    void logCaptureListener();
     void logCaptureFromThreads();
 
 private:
@@ -774,6 +775,31 @@ void TestDbusHarness::logCaptureForwarding()
     qCInfo(lcHarness) << "direct";
     qInstallMessageHandler(testHandler);
     QCOMPARE(s_ownHandlerLines, (QStringList { "forwarded", "direct" }));
+}
+
+void TestDbusHarness::logCaptureListener()
+{
+    LogCapture kept(false);
+    LogCapture listening(false);
+    listening.setKeeping(false);
+    QStringList heard;
+    listening.setListener([&heard](const LogCapture::Entry& entry) {
+        heard.append(entry.category + QLatin1Char(' ') + entry.message);
+        // Called outside the captures' lock: a listener may log without a deadlock (Qt writes such a line
+        // itself, past every capture).
+        if (entry.message == QLatin1String("first"))
+            qCInfo(lcHarness) << "from the listener";
+    });
+    qCInfo(lcHarness) << "first";
+    QCOMPARE(heard, QStringList { "pvo.test.harness first" });
+    QVERIFY(listening.entries().isEmpty());
+    QCOMPARE(kept.entries().size(), 1);
+
+    listening.setListener(nullptr);
+    listening.setKeeping(true);
+    qCInfo(lcHarness) << "second";
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(listening.count("pvo.test.harness", QtInfoMsg, "second"), 1);
 }
 
 void TestDbusHarness::logCaptureFromThreads()

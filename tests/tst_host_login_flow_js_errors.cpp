@@ -1,7 +1,11 @@
-// Script errors on the QR page with full connectivity: each is answered 2 s later by a new load, the third
-// in a row gives up. An error before the page's report keeps that page's code off the screen; the page that
-// the error's reload brings is shown, whichever came first.
+// Script errors on the QR page, with full connectivity and without it. With full connectivity each error
+// is answered 2 s later by a new load and the third in a row gives up; an error before the page's report
+// keeps that page's code off the screen, and the page that the error's reload brings is shown, whichever
+// came first. Without full connectivity the reactions load nothing, the third shows the network hint, and
+// a page that errs before its report, with no reload to follow, ends at the load time-out instead of
+// leaving the spinner on screen.
 #include "login_flow_host.h"
+#include "mock_service.h"
 #include "online_login_service.h"
 #include "test_environment.h"
 
@@ -14,8 +18,23 @@ using PvoTest::PageMode;
 
 namespace {
 
+constexpr int FullConnectivity = 4;
+constexpr int NoConnectivity = 0;
+
 const QString ErrorLine = QStringLiteral("Request reloading page, because occur js error");
-const QString ReactionLine = QStringLiteral("Delay load url after js error, current network connectivity: 4");
+
+QString reactionLine(int connectivity)
+{
+    return QStringLiteral("Delay load url after js error, current network connectivity: %1")
+        .arg(connectivity);
+}
+
+void addConnectivityRows()
+{
+    QTest::addColumn<int>("connectivity");
+    QTest::newRow("full connectivity") << FullConnectivity;
+    QTest::newRow("no connectivity") << NoConnectivity;
+}
 
 } // namespace
 
@@ -26,15 +45,22 @@ class TestHostLoginFlowJsErrors : public QObject
 private slots:
     void initTestCase();
     void init();
-    void errorBeforeReport();
+    // Full connectivity only; the rows of the two tables below that lose it come after those that keep it,
+    // so that the connectivity comes back once.
     void errorAfterReport();
     void threeErrorsBeforeReports();
+    void errorBeforeReport_data();
+    void errorBeforeReport();
+    void threeErrorsAfterReports_data();
     void threeErrorsAfterReports();
 
 private:
     bool freshPage();
+    bool goOffline();
+    bool restoreFullConnectivity();
 
     LoginFlowHost m_host;
+    bool m_offline = false;
 };
 
 void TestHostLoginFlowJsErrors::initTestCase()
@@ -52,41 +78,39 @@ bool TestHostLoginFlowJsErrors::freshPage()
     return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
 }
 
-// Every case starts from a clean load, which also sets the error count back to 0.
+// Announcing sleep forces the stored connectivity to 0 without any hint; no wake follows in the case.
+bool TestHostLoginFlowJsErrors::goOffline()
+{
+    if (!m_host.logind()->emitPrepareForSleep(true)
+        || !m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: true")))
+        return false;
+    m_offline = true;
+    return m_host.title() == LoginFlowHost::scanQrCode();
+}
+
+// The way the network comes back: a change to full connectivity reloads 2 s later. The network service
+// reports full connectivity all along, so the change goes through another value.
+bool TestHostLoginFlowJsErrors::restoreFullConnectivity()
+{
+    m_host.log().clear();
+    const int loads = m_host.pageLoadCount();
+    if (!m_host.networkManager()->setConnectivity(1)
+        || !m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  1"))
+        || !m_host.networkManager()->setConnectivity(FullConnectivity)
+        || !m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  1  -->  4")))
+        return false;
+    m_offline = false;
+    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode(8000);
+}
+
+// Every case starts from a clean load with full connectivity, which also sets the error count back to 0.
 void TestHostLoginFlowJsErrors::init()
 {
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
+    if (m_offline)
+        QVERIFY(restoreFullConnectivity());
     QVERIFY(freshPage());
     m_host.log().clear();
-}
-
-void TestHostLoginFlowJsErrors::errorBeforeReport()
-{
-    QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1));
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-
-    // The page errs, then reports its code: the report is held back.
-    QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
-                               PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.pageLoadCount(), loads + 1);
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
-    QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
-    const QString erring = m_host.lastPageState();
-
-    // 2 s after the error a new load with a new state, whose code is shown.
-    QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, PvoTest::LogCapture::Match::Exact, 1, 5000));
-    QVERIFY(m_host.waitForPageLoads(loads + 2));
-    QVERIFY(m_host.waitForQrCode(8000));
-    QVERIFY(m_host.lastPageState() != erring);
-    QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 1);
-
-    // That page is live: a scan of it logs in.
-    QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
-    m_host.clearAuthCalls();
 }
 
 void TestHostLoginFlowJsErrors::errorAfterReport()
@@ -101,7 +125,8 @@ void TestHostLoginFlowJsErrors::errorAfterReport()
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, PvoTest::LogCapture::Match::Exact, 1, 5000));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(FullConnectivity), PvoTest::LogCapture::Match::Exact,
+                               1, 5000));
     QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode(8000));
@@ -120,7 +145,8 @@ void TestHostLoginFlowJsErrors::threeErrorsBeforeReports()
     m_host.hideContent();
     m_host.showContent();
 
-    QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, PvoTest::LogCapture::Match::Exact, 3, 15000));
+    const QString reaction = reactionLine(FullConnectivity);
+    QVERIFY(m_host.waitForLine(QtInfoMsg, reaction, PvoTest::LogCapture::Match::Exact, 3, 15000));
     QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QCOMPARE(m_host.pageLoadCount(), loads + 3);
@@ -136,28 +162,115 @@ void TestHostLoginFlowJsErrors::threeErrorsBeforeReports()
     QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1));
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     m_host.clickRefresh();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, PvoTest::LogCapture::Match::Exact, 1, 5000));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, reaction, PvoTest::LogCapture::Match::Exact, 1, 5000));
     QVERIFY(m_host.waitForQrCode(8000));
     QCOMPARE(m_host.pageLoadCount(), loads + 5);
 }
 
+void TestHostLoginFlowJsErrors::errorBeforeReport_data()
+{
+    addConnectivityRows();
+}
+
+void TestHostLoginFlowJsErrors::errorBeforeReport()
+{
+    QFETCH(int, connectivity);
+    const bool full = connectivity == FullConnectivity;
+    QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1));
+    const int loads = m_host.pageLoadCount();
+    if (full) {
+        m_host.hideContent();
+        m_host.showContent();
+    } else {
+        // Showing the view again would read the network service afresh: reach a hint with a refresh button
+        // instead (the page reports a server error), and refresh while the connectivity is not full.
+        QVERIFY(goOffline());
+        QVERIFY(m_host.service()->queueOutcome(QStringLiteral("AS_SERVER_ERROR")).ok);
+        QVERIFY(m_host.waitForTitle(LoginFlowHost::verifyFailed()));
+        m_host.log().clear();
+        m_host.clickRefresh();
+    }
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QElapsedTimer clock;
+    clock.start();
+
+    // The page errs, then reports its code: the report is held back.
+    QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
+                               PvoTest::LogCapture::Match::Prefix));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
+    const QString erring = m_host.lastPageState();
+    QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact, 1,
+                               5000));
+    QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 1);
+
+    if (full) {
+        // 2 s after the error a new load with a new state, whose code is shown, and that page is live: a
+        // scan of it logs in.
+        QVERIFY(m_host.waitForPageLoads(loads + 2));
+        QVERIFY(m_host.waitForQrCode(8000));
+        QVERIFY(m_host.lastPageState() != erring);
+        QVERIFY(m_host.service()->confirm().ok);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+        m_host.clearAuthCalls();
+        return;
+    }
+
+    // The reaction loaded nothing, and the load time-out still bounds the wait: about 10 s after the load
+    // the network hint replaces the spinner.
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2"),
+                               PvoTest::LogCapture::Match::Exact, 1, 12000));
+    QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 1000));
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
+    QCOMPARE(m_host.pageLoadCount(), loads + 1);
+}
+
+void TestHostLoginFlowJsErrors::threeErrorsAfterReports_data()
+{
+    addConnectivityRows();
+}
+
 void TestHostLoginFlowJsErrors::threeErrorsAfterReports()
 {
-    // Each page shows its code and then errs: the first two errors bring a new page with its code on screen,
-    // the third gives up.
+    // Each page shows its code and then errs. With full connectivity the first two errors bring a new page
+    // with its code on screen; without it they load nothing and the code stays. The third gives up.
+    QFETCH(int, connectivity);
+    const bool full = connectivity == FullConnectivity;
+    if (!full)
+        QVERIFY(goOffline());
     const int loads = m_host.pageLoadCount();
     for (int error = 1; error <= 3; ++error) {
         QVERIFY(m_host.service()->triggerJsError());
         QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine, PvoTest::LogCapture::Match::Exact, error));
-        QVERIFY(m_host.waitForLine(QtInfoMsg, ReactionLine, PvoTest::LogCapture::Match::Exact, error, 5000));
-        if (error < 3) {
+        QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact,
+                                   error, error < 3 || full ? 5000 : 6000));
+        if (error == 3)
+            break;
+        if (full) {
             QVERIFY(m_host.waitForPageLoads(loads + error));
             QVERIFY2(m_host.waitForQrCode(8000), qPrintable(m_host.title()));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+            QCOMPARE(m_host.pageLoadCount(), loads);
         }
     }
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
-    QTest::qWait(2500);
-    QCOMPARE(m_host.pageLoadCount(), loads + 2);
+
+    if (full) {
+        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
+        // Given up: no reload follows.
+        QTest::qWait(2500);
+        QCOMPARE(m_host.pageLoadCount(), loads + 2);
+        return;
+    }
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 1000));
+    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.tipShown());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
+    QCOMPARE(m_host.pageLoadCount(), loads);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowJsErrors)

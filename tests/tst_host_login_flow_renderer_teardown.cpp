@@ -7,14 +7,11 @@
 #include "shell_guard.h"
 #include "test_environment.h"
 
-#include "login_module_interface_v2.h"
-
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPluginLoader>
-#include <QVBoxLayout>
+#include <QPointer>
 #include <QtTest>
 
 #include <csignal>
@@ -23,17 +20,6 @@
 using PvoTest::LogCapture;
 using PvoTest::LoginFlowHost;
 using PvoTest::ShellGuard;
-
-namespace {
-
-int s_authCalls = 0;
-
-void auth(const pvo::module_v2::AuthCallbackData*, void*)
-{
-    ++s_authCalls;
-}
-
-} // namespace
 
 class TestHostLoginFlowRendererTeardown : public QObject
 {
@@ -85,24 +71,14 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
 {
     QFETCH(QString, moment);
 
-    QPluginLoader loader(PvoTest::pluginPath());
-    QPointer<QObject> root = loader.instance();
-    QVERIFY2(root, qPrintable(loader.errorString()));
-    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(root.data());
-    QVERIFY(module);
-    module->setAuthCallback(&auth);
-    module->setMessageCallback(&ShellGuard::answerAsShell);
-    module->init();
-
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    QPointer<QWidget> content = module->content();
+    QVERIFY2(m_host.reloadPlugin(), qPrintable(m_host.errorString()));
+    m_host.clearAuthCalls();
+    QPointer<QObject> root = m_host.pluginObject();
+    QVERIFY(root);
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    QPointer<QWidget> content = m_host.content();
     QVERIFY(content);
-    layout->addWidget(content);
-    ShellGuard shell(&window);
-    window.resize(360, 320);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShellGuard shell(m_host.window());
     const int reported = m_host.lineCount(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                                           LogCapture::Match::Prefix);
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
@@ -136,9 +112,8 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
 
     // The shell takes its content back and destroys the plugin.
     content->hide();
-    content->setParent(nullptr);
     m_host.log().clear();
-    delete root.data();
+    m_host.destroyPlugin();
     QVERIFY(root.isNull());
     QVERIFY(content.isNull());
 
@@ -148,7 +123,7 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
         if (entry.category == LoginFlowHost::pluginCategory())
             QFAIL(qPrintable(QStringLiteral("logged after the plugin was destroyed: ") + entry.message));
     }
-    QCOMPARE(s_authCalls, 0);
+    QVERIFY(m_host.authCalls().isEmpty());
     QVERIFY2(shell.strayWindows().isEmpty(), qPrintable(shell.strayWindows().join(QLatin1String(", "))));
 }
 

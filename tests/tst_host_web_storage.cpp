@@ -4,10 +4,8 @@
 // home or runtime folder holds the marker, and the web engine's storage folders hold nothing.
 #include "login_flow_host.h"
 #include "online_login_service.h"
-#include "shell_guard.h"
+#include "shell_stand_in.h"
 #include "test_environment.h"
-
-#include "login_module_interface_v2.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -15,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPluginLoader>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -26,27 +23,22 @@
 #include <cstring>
 
 using PvoTest::LoginFlowHost;
-using PvoTest::ShellGuard;
 
 namespace {
-
-void auth(const pvo::module_v2::AuthCallbackData*, void*) { }
 
 // The shell: loads the plugin, shows its content, and ends normally once the file quitPath exists.
 int runShell(int argc, char* argv[], const QString& quitPath)
 {
     PvoTest::prepareWebEngineEnvironment();
     QApplication app(argc, argv);
-    QPluginLoader loader(PvoTest::pluginPath());
-    QObject* root = loader.instance();
-    auto* module = qobject_cast<pvo::module_v2::LoginModuleInterfaceV2*>(root);
-    if (!module)
+    ShellStandIn shell;
+    if (!shell.load(PvoTest::pluginPath()))
         return 2;
-    module->setAuthCallback(&auth);
-    module->setMessageCallback(&ShellGuard::answerAsShell);
-    module->init();
+    shell.setAppType(2);
+    shell.setCurrentUser({ QStringLiteral("alice"), 1000 });
+    shell.connectAndInit();
     auto* window = new QWidget;
-    (new QVBoxLayout(window))->addWidget(module->content());
+    (new QVBoxLayout(window))->addWidget(shell.content());
     window->resize(360, 320);
     window->show();
     QTimer quit;
@@ -56,8 +48,7 @@ int runShell(int argc, char* argv[], const QString& quitPath)
     });
     quit.start(100);
     const int code = app.exec();
-    module->content()->setParent(nullptr);
-    delete root;
+    shell.destroyPlugin();
     delete window;
     return code;
 }

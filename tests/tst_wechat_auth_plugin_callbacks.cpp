@@ -8,6 +8,7 @@
 #include "mock_service.h"
 #include "plugin_model.h"
 #include "private_system_bus.h"
+#include "shell_stand_in.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 #include <memory>
 
-using pvo::module_v2::AuthCallbackData;
 using pvo::module_v2::WechatAuthPlugin;
 using PvoTest::LogCapture;
 using PvoTest::MockService;
@@ -24,34 +24,6 @@ using PvoTest::MockService;
 namespace {
 
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
-const QString PropertiesAnswer
-    = QStringLiteral(R"({"Code": 0, "Data": {"AppType": 2, "CurrentUser": {"Name": "alice", "Uid": 1000}}})");
-
-// The shell: it answers the properties request, and at the chosen call destroys the plugin.
-struct Shell
-{
-    QPointer<WechatAuthPlugin> plugin;
-    int destroyAtRequest = 0; // 1-based; 0: never
-    int requests = 0;
-    bool destroyAtAuth = false;
-    int authCalls = 0;
-};
-Shell s_shell;
-
-QString shellMessage(const QString&, void*)
-{
-    ++s_shell.requests;
-    if (s_shell.requests == s_shell.destroyAtRequest)
-        delete s_shell.plugin.data();
-    return PropertiesAnswer;
-}
-
-void shellAuth(const AuthCallbackData*, void*)
-{
-    ++s_shell.authCalls;
-    if (s_shell.destroyAtAuth)
-        delete s_shell.plugin.data();
-}
 
 int loginWidgets()
 {
@@ -87,7 +59,6 @@ void TestWechatAuthPluginCallbacks::initTestCase()
 
 void TestWechatAuthPluginCallbacks::init()
 {
-    s_shell = Shell();
     PluginModel::ref().currentUser = QStringLiteral("before");
     QTRY_COMPARE(loginWidgets(), 0);
 }
@@ -110,29 +81,42 @@ void TestWechatAuthPluginCallbacks::destroyedInCallback()
     QFETCH(QString, when);
     QFETCH(QString, user);
 
+    // The shell answers the properties request, and at the chosen call destroys the plugin.
+    ShellStandIn shell;
+    shell.setAppType(2);
+    shell.setCurrentUser({ QStringLiteral("alice"), 1000 });
     auto* plugin = new WechatAuthPlugin;
-    s_shell.plugin = plugin;
-    plugin->setAuthCallback(&shellAuth);
+    QPointer<WechatAuthPlugin> alive = plugin;
+    int destroyAtRequest = 0; // 1-based; 0: never
+    bool destroyAtAuth = false;
+    connect(&shell, &ShellStandIn::requestAnswered, this, [&] {
+        if (shell.requests().size() == destroyAtRequest)
+            delete alive.data();
+    });
+    connect(&shell, &ShellStandIn::authenticated, this, [&] {
+        if (destroyAtAuth)
+            delete alive.data();
+    });
+    shell.attach(plugin);
     LogCapture log;
 
     if (when == QLatin1String("setMessageCallback")) {
-        s_shell.destroyAtRequest = 1;
-        plugin->setMessageCallback(&shellMessage);
+        destroyAtRequest = 1;
+        shell.connectCallbacks();
     } else if (when == QLatin1String("init")) {
-        s_shell.destroyAtRequest = 2;
-        plugin->setMessageCallback(&shellMessage);
-        QVERIFY(s_shell.plugin);
+        destroyAtRequest = 2;
+        shell.connectCallbacks();
+        QVERIFY(alive);
         plugin->init();
     } else {
-        plugin->setMessageCallback(&shellMessage);
-        plugin->init();
+        shell.connectAndInit();
         QWidget* content = plugin->content();
         QVERIFY(content);
-        s_shell.destroyAtAuth = true;
+        destroyAtAuth = true;
         QVERIFY(QMetaObject::invokeMethod(content, "authFinished", Qt::DirectConnection, Q_ARG(bool, true)));
-        QCOMPARE(s_shell.authCalls, 1);
+        QCOMPARE(shell.authCalls().size(), 1);
     }
-    QVERIFY(s_shell.plugin.isNull());
+    QVERIFY(alive.isNull());
     const int linesAtDestruction = log.entries().size();
 
     // Nothing of the plugin follows: no widget is left or created, and the answers of the locale reads it

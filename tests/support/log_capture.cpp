@@ -50,6 +50,8 @@ LogCapture::~LogCapture()
 void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     QtMessageHandler forwardTo = nullptr;
+    QList<Listener> listeners;
+    Entry written;
     {
         QMutexLocker locker(&s_mutex);
         const Entry entry { QString::fromUtf8(context.category ? context.category : "default"),
@@ -60,14 +62,26 @@ void LogCapture::handleMessage(QtMsgType type, const QMessageLogContext& context
                             QString::fromUtf8(context.function) };
         bool forward = s_captures.isEmpty();
         for (LogCapture* capture : qAsConst(s_captures)) {
-            capture->m_entries.append(entry);
+            if (capture->m_keep) {
+                capture->m_entries.append(entry);
+            }
+            if (capture->m_listener) {
+                listeners.append(capture->m_listener);
+            }
             forward = forward || capture->m_forward;
+        }
+        if (!listeners.isEmpty()) {
+            written = entry;
         }
         if (forward) {
             forwardTo = s_previousHandler;
         }
     }
-    // Outside the lock: the previous handler may log itself, and a fatal message does not return.
+    // Outside the lock: the previous handler and the listeners may log themselves, and a fatal message
+    // does not return.
+    for (const Listener& listener : qAsConst(listeners)) {
+        listener(written);
+    }
     if (forwardTo) {
         forwardTo(type, context, message);
     }
@@ -77,6 +91,18 @@ void LogCapture::setForwarding(bool forward)
 {
     QMutexLocker locker(&s_mutex);
     m_forward = forward;
+}
+
+void LogCapture::setKeeping(bool keep)
+{
+    QMutexLocker locker(&s_mutex);
+    m_keep = keep;
+}
+
+void LogCapture::setListener(const Listener& listener)
+{
+    QMutexLocker locker(&s_mutex);
+    m_listener = listener;
 }
 
 QList<LogCapture::Entry> LogCapture::entries() const

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace PvoTest {
 
 // Records every log line of the process while it exists: its category, level and message text (the
@@ -41,6 +43,13 @@ public:
 
     // Whether lines are passed on to the previous handler (when any capture forwards, they are).
     void setForwarding(bool forward);
+    // Whether lines are kept for entries() and the queries below (they are by default). A capture that
+    // only listens keeps nothing, so that a long run does not grow.
+    void setKeeping(bool keep);
+    // Called for every line, in the thread that wrote it, right after it was written and outside the
+    // captures' lock: the listener may log (Qt writes such a line itself, past every capture). Null: none.
+    using Listener = std::function<void(const Entry& entry)>;
+    void setListener(const Listener& listener);
 
     QList<Entry> entries() const;
     void clear();
@@ -66,6 +75,8 @@ private:
 
     QList<Entry> m_entries;
     bool m_forward = true;
+    bool m_keep = true;
+    Listener m_listener;
 };
 
 } // namespace PvoTest

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
@@ -90,19 +88,6 @@ bool ShellGuard::typeIntoShell(const QString& text)
     for (const QChar c : text)
         QTest::keyClick(window, c.toLatin1());
     return m_lineEdit->text() == before + text && lineEditHasFocus();
-}
-
-QString ShellGuard::answerAsShell(const QString& message, void*)
-{
-    if (QJsonDocument::fromJson(message.toUtf8()).object().value(QStringLiteral("CmdType")).toString()
-        != QLatin1String("GetProperties"))
-        return QStringLiteral("{}");
-    const QJsonObject user { { QStringLiteral("Name"), QStringLiteral("alice") },
-                             { QStringLiteral("Uid"), 1000 } };
-    const QJsonObject data { { QStringLiteral("AppType"), 2 }, { QStringLiteral("CurrentUser"), user } };
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject { { QStringLiteral("Code"), 0 }, { QStringLiteral("Data"), data } })
-            .toJson());
 }
 
 qint64 ShellGuard::renderProcessPid(QWidget* content)

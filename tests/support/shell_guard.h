@@ -35,10 +35,6 @@ public:
     QStringList strayWindows() const { return m_strays; }
     void clearStrayWindows() { m_strays.clear(); }
 
-    // A shell's message callback: answers the plugin's properties request for the user "alice" (uid
-    // 1000) and every other message with an empty object.
-    static QString answerAsShell(const QString& message, void* appData);
-
     // The process id of the renderer of the web page inside content (0 if none).
     static qint64 renderProcessPid(QWidget* content);
     // The address the web page inside content shows.
