@@ -9,6 +9,10 @@
 // members it uses. Fixed by the services, not by this plugin.
 namespace DesktopServices {
 
+// The bus's own: the standard properties interface, and the error of a name that no service holds.
+constexpr QLatin1String PropertiesInterface("org.freedesktop.DBus.Properties");
+constexpr QLatin1String NameHasNoOwnerError("org.freedesktop.DBus.Error.NameHasNoOwner");
+
 // The accounts service: one object per user.
 constexpr QLatin1String AccountsService("com.orvane.daemon.Accounts");
 constexpr QLatin1String AccountsUserInterface("com.orvane.daemon.Accounts.User");

@@ -42,7 +42,6 @@ namespace {
 
 using namespace DesktopServices;
 
-const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString Unbind = QStringLiteral("unbind");
 
 constexpr int FullConnectivity = 4;
@@ -367,7 +366,7 @@ void LoginWidget::readConnectivity(const std::function<void(bool, int, bool)>& d
             const bool absent = error.type() == QDBusError::ServiceUnknown
                 || error.type() == QDBusError::Disconnected || error.type() == QDBusError::NoReply
                 || error.type() == QDBusError::Timeout || error.type() == QDBusError::TimedOut
-                || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+                || error.name() == NameHasNoOwnerError;
             done(!absent, 0, fresh);
             return;
         }

@@ -33,8 +33,6 @@ const QString PluginIcon = QStringLiteral(":/images/qrcode-switch-button-icon.sv
 
 using namespace DesktopServices;
 
-const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
-
 // A read that the GUI thread waits for (the answer of "IsPluginEnabled", which the shell waits for) ends
 // after this: a lock screen that does not answer for the D-Bus default of 25 s looks dead. Below a second,
 // so that the whole call, with the bus's own latency, stays within one.
@@ -138,7 +136,7 @@ QDBusMessage userPropertyRead(uid_t uid, const QString& property)
 bool isServiceAbsent(const QDBusError& error)
 {
     return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected
-        || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+        || error.name() == NameHasNoOwnerError;
 }
 
 bool isNoAnswer(const QDBusError& error)
