@@ -119,10 +119,12 @@ QString WebChannelClient::getUBID(uid_t uid)
         }
 
         // Both interfaces are created on the calling (worker) thread and have no
-        // parent: the client itself lives on the GUI thread.
+        // parent: the client itself lives on the GUI thread. The calls wait in
+        // QDBus::Block, not in a local event loop: under load such a loop missed
+        // a reply that came before it started, and the lookup never returned.
         QDBusInterface syncHelper(SyncHelperService, SyncHelperPath, SyncHelperInterface,
                                   QDBusConnection::systemBus());
-        const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::BlockWithGui, SyncHelperYraidMethod);
+        const QDBusReply<QString> yraidReply = syncHelper.call(QDBus::Block, SyncHelperYraidMethod);
         if (!yraidReply.isValid()) {
             qCWarning(PVO_QR_ATUH) << "Get YRAID failed:" << yraidReply.error().message();
             return QString();
@@ -146,7 +148,7 @@ QString WebChannelClient::getUBID(uid_t uid)
         qCInfo(PVO_QR_ATUH) << "UUID:" << uuid;
 
         const QDBusReply<QString> ubidReply
-            = syncHelper.call(QDBus::BlockWithGui, SyncHelperBindCheckMethod, yraid, uuid);
+            = syncHelper.call(QDBus::Block, SyncHelperBindCheckMethod, yraid, uuid);
         if (!ubidReply.isValid()) {
             qCWarning(PVO_QR_ATUH) << "Get UBID failed:" << ubidReply.error().message();
             return QString();

@@ -14,7 +14,9 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -95,6 +97,7 @@ private slots:
     void getUBID_data();
     void getUBID();
     void hangingHelperDoesNotBlockGuiThread();
+    void lookupsSideBySideAllEnd();
 
 private:
     PvoTest::PrivateSystemBus m_bus;
@@ -348,6 +351,51 @@ void TestWebChannelClientUbid::hangingHelperDoesNotBlockGuiThread()
     QCOMPARE(messages(log, QtInfoMsg), QStringList { QStringLiteral("UBID is  \"\"") });
     qInfo("lookup gave up after %lld ms; the GUI thread's largest gap was %lld ms", lookup.elapsedMs,
           lookup.largestGuiGapMs);
+}
+
+// Page loads that follow each other quickly run their lookups side by side on the pool, against a helper
+// that answers at once. Every lookup must end with the helper's answer: a worker that waits for its reply in
+// a local event loop can miss a reply that arrives before that loop starts (seen as a lookup that never
+// returned, once in about 90,000 here), which leaves the code unshown and the pool busy for good. The race
+// is rare, so this case catches a return of that wait in a share of its runs, not in every one.
+void TestWebChannelClientUbid::lookupsSideBySideAllEnd()
+{
+    MockService helper(MockService::SyncHelper);
+    MockService accounts(MockService::Accounts);
+    QVERIFY2(helper.start(), qPrintable(helper.errorString()));
+    QVERIFY2(accounts.start(), qPrintable(accounts.errorString()));
+
+    PvoTest::LogCapture quiet(false); // four lines a lookup: neither shown nor kept
+    quiet.setKeeping(false);
+    const QString expected = QString::fromLatin1(PvoTest::MockDefaults::ubid);
+    const auto wrongAnswers = std::make_shared<std::atomic<int>>(0);
+    auto client = std::make_unique<WebChannelClient>();
+    auto pool = std::make_unique<QThreadPool>();
+    pool->setMaxThreadCount(4);
+
+    const int batch = 1000;
+    int lookups = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        for (int i = 0; i < batch; ++i) {
+            QtConcurrent::run(pool.get(), [client = client.get(), expected, wrongAnswers] {
+                if (client->getUBID(PvoTest::MockDefaults::uid) != expected)
+                    ++*wrongAnswers;
+            });
+        }
+        lookups += batch;
+        // Past the D-Bus reply time-out a lookup still running waits for nothing that will come. The pool
+        // and the client are then left to the process's exit: destroying them would wait for it too.
+        if (!pool->waitForDone(35000)) {
+            static_cast<void>(pool.release());
+            static_cast<void>(client.release());
+            QFAIL(qPrintable(QStringLiteral("a lookup of the last %1 never ended").arg(batch)));
+        }
+    }
+    QCOMPARE(wrongAnswers->load(), 0);
+    quiet.setForwarding(true);
+    qInfo("%d lookups in %lld ms, each ended with the helper's answer", lookups, clock.elapsed());
 }
 
 QTEST_GUILESS_MAIN(TestWebChannelClientUbid)
