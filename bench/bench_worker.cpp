@@ -47,12 +47,17 @@ void BenchWorker::settle(int ms)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Wall-clock gaps, which the table judges, and beside them the GUI thread's own gaps (without its waits for
+// a CPU that other processes held), which tell a loaded machine from the plugin.
 QJsonObject BenchWorker::pausesJson(const PauseSummary& pauses)
 {
     return QJsonObject { { QStringLiteral("largest"), pauses.largestMs },
                          { QStringLiteral("p99"), pauses.p99Ms },
                          { QStringLiteral("gaps"), pauses.gaps },
-                         { QStringLiteral("over50Ms"), pauses.over50Ms } };
+                         { QStringLiteral("over50Ms"), pauses.over50Ms },
+                         { QStringLiteral("ownLargest"), pauses.ownLargestMs },
+                         { QStringLiteral("ownP99"), pauses.ownP99Ms },
+                         { QStringLiteral("ownOver50Ms"), pauses.ownOver50Ms } };
 }
 
 bool BenchWorker::measureChecks(int count, QJsonObject& result)

@@ -201,11 +201,11 @@ void TestHostFaultsCheck::checkFaults()
                  + m_host.lineCount(QtInfoMsg, QStringLiteral("Login success")),
              1);
 
-    qInfo("check ended after %lld ms; largest gap of the GUI thread %lld ms", elapsed,
-          heartbeat.largestGapMs());
-    // The thread waits for nothing; over the 30 s rows a busy machine's scheduling shows as well.
-    const qint64 bound = GuiHeartbeat::healthyBoundMs() * (maxMs > 10000 ? 2 : 1);
-    QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
+    qInfo("check ended after %lld ms; largest gap of the GUI thread %lld ms own (%lld ms wall)", elapsed,
+          heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
+    // The thread waits for nothing, however long the check takes.
+    QVERIFY2(heartbeat.largestOwnGapMs() < GuiHeartbeat::healthyBoundMs(),
+             qPrintable(QString::number(heartbeat.largestOwnGapMs())));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostFaultsCheck)

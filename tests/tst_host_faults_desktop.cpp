@@ -2,11 +2,13 @@
 // service and the system network service hung, vanished or answering the wrong type. Every row starts a
 // fresh root object as a login screen does, times each call of the shell into the plugin, follows the flow
 // to its outcome and measures the GUI thread's largest gap with a 5 ms heartbeat. A bare QWebEngineView's
-// first show is measured beside the plugin's.
+// first show is measured beside the plugin's. Calls and gaps are judged on the thread's own time (see
+// GuiHeartbeat), so that a loaded machine does not read as a blocked thread.
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "own_timer.h"
 #include "test_environment.h"
 
 #include "login_module_interface_v2.h"
@@ -22,6 +24,7 @@ using PvoTest::GuiHeartbeat;
 using PvoTest::LogCapture;
 using PvoTest::LoginFlowHost;
 using PvoTest::MockService;
+using PvoTest::OwnTimer;
 
 namespace {
 
@@ -50,13 +53,14 @@ private:
     // wrongAnswer: the Python code of a Get of the wrong type.
     bool applyFault(MockService* mock, Fault fault, const QString& path, const QString& wrongAnswer);
     // Runs call and returns how long it kept the GUI thread.
-    template<typename Call> qint64 timed(Call call);
-    bool startLoginScreen(qint64* shellCallsMs, qint64* showMs);
+    template<typename Call> OwnTimer::Cost timed(Call call);
+    bool startLoginScreen(OwnTimer::Cost* shellCalls, OwnTimer::Cost* show);
     bool isPluginEnabled();
     qint64 healthyBoundMs() const;
 
     LoginFlowHost m_host;
-    qint64 m_bareViewShowMs = -1;
+    qint64 m_bareViewShowMs = -1; // own
+    qint64 m_bareViewShowWallMs = -1;
 };
 
 void TestHostFaultsDesktop::initTestCase()
@@ -73,23 +77,23 @@ void TestHostFaultsDesktop::initTestCase()
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTest::qWait(500);
     }
-    m_bareViewShowMs = heartbeat.largestGapMs();
-    qInfo("bare QWebEngineView, first show: largest gap %lld ms", m_bareViewShowMs);
+    m_bareViewShowMs = heartbeat.largestOwnGapMs();
+    m_bareViewShowWallMs = heartbeat.largestWallGapMs();
+    qInfo("bare QWebEngineView, first show: largest gap %lld ms own (%lld ms wall)", m_bareViewShowMs,
+          m_bareViewShowWallMs);
 }
 
 // A healthy flow stays under 50 ms, or under what the web engine alone cost a bare view's first show on
-// this machine at the start of the run, when that is more (a loaded machine stretches both alike).
+// this machine at the start of the run, when that is more (on a slow machine the engine's own work takes
+// longer for both alike).
 qint64 TestHostFaultsDesktop::healthyBoundMs() const
 {
     return qMax(GuiHeartbeat::healthyBoundMs(), m_bareViewShowMs);
 }
 
-template<typename Call> qint64 TestHostFaultsDesktop::timed(Call call)
+template<typename Call> OwnTimer::Cost TestHostFaultsDesktop::timed(Call call)
 {
-    QElapsedTimer clock;
-    clock.start();
-    call();
-    return clock.elapsed();
+    return OwnTimer::time(call);
 }
 
 bool TestHostFaultsDesktop::applyFault(MockService* mock, Fault fault, const QString& path,
@@ -117,28 +121,33 @@ bool TestHostFaultsDesktop::applyFault(MockService* mock, Fault fault, const QSt
 }
 
 // The shell's side of a login screen: callbacks, init(), two user switches, then the content shown. Returns
-// the longest of the shell's calls into the plugin, and how long the show kept the thread.
-bool TestHostFaultsDesktop::startLoginScreen(qint64* shellCallsMs, qint64* showMs)
+// the longest of the shell's calls into the plugin (own and wall time each), and how long the show kept the
+// thread.
+bool TestHostFaultsDesktop::startLoginScreen(OwnTimer::Cost* shellCalls, OwnTimer::Cost* show)
 {
     if (!m_host.reloadPlugin())
         return false;
     m_host.log().clear();
-    qint64 longest = 0;
-    longest = qMax(longest, timed([this] {
-                       m_host.connectShell();
-                   }));
-    longest = qMax(longest, timed([this] {
-                       m_host.module()->init();
-                   }));
-    longest = qMax(longest, timed([this] {
-                       m_host.changeUser(QStringLiteral("bob"), 1001);
-                   }));
-    longest = qMax(longest, timed([this] {
-                       m_host.changeUser(QStringLiteral("alice"), 1000);
-                   }));
-    *shellCallsMs = longest;
+    OwnTimer::Cost longest;
+    const auto keepLongest = [&longest](const OwnTimer::Cost& cost) {
+        longest.wallMs = qMax(longest.wallMs, cost.wallMs);
+        longest.ownMs = qMax(longest.ownMs, cost.ownMs);
+    };
+    keepLongest(timed([this] {
+        m_host.connectShell();
+    }));
+    keepLongest(timed([this] {
+        m_host.module()->init();
+    }));
+    keepLongest(timed([this] {
+        m_host.changeUser(QStringLiteral("bob"), 1001);
+    }));
+    keepLongest(timed([this] {
+        m_host.changeUser(QStringLiteral("alice"), 1000);
+    }));
+    *shellCalls = longest;
     bool shown = false;
-    *showMs = timed([this, &shown] {
+    *show = timed([this, &shown] {
         shown = m_host.showInWindow();
     });
     return shown;
@@ -183,14 +192,14 @@ void TestHostFaultsDesktop::accountsFaults()
     // A number for every property: no locale, no UUID, no boolean.
     QVERIFY(applyFault(m_host.accounts(), fault, MockService::userPath(1000),
                        QStringLiteral("ret = dbus.Int32(1, variant_level=1)")));
-    qint64 shellCallsMs = 0;
-    qint64 showMs = 0;
-    QVERIFY2(startLoginScreen(&shellCallsMs, &showMs), qPrintable(m_host.errorString()));
+    OwnTimer::Cost shellCalls;
+    OwnTimer::Cost show;
+    QVERIFY2(startLoginScreen(&shellCalls, &show), qPrintable(m_host.errorString()));
 
     GuiHeartbeat heartbeat;
     heartbeat.start();
     bool answer = true;
-    const qint64 enabledMs = timed([this, &answer] {
+    const OwnTimer::Cost enabledCall = timed([this, &answer] {
         answer = isPluginEnabled();
     });
     QCOMPARE(answer, enabled);
@@ -205,15 +214,16 @@ void TestHostFaultsDesktop::accountsFaults()
     QCOMPARE(m_host.authCalls().size(), 0);
     heartbeat.stop();
 
-    qInfo("accounts %s: shell calls %lld ms at most, IsPluginEnabled %lld ms, show %lld ms (bare view %lld "
-          "ms), "
-          "largest gap of the flow %lld ms",
-          QTest::currentDataTag(), shellCallsMs, enabledMs, showMs, m_bareViewShowMs,
-          heartbeat.largestGapMs());
+    // Own time, wall time in brackets.
+    qInfo("accounts %s: shell calls %lld (%lld) ms at most, IsPluginEnabled %lld (%lld) ms, show %lld (%lld) "
+          "ms (bare view %lld (%lld) ms), largest gap of the flow %lld (%lld) ms",
+          QTest::currentDataTag(), shellCalls.ownMs, shellCalls.wallMs, enabledCall.ownMs, enabledCall.wallMs,
+          show.ownMs, show.wallMs, m_bareViewShowMs, m_bareViewShowWallMs, heartbeat.largestOwnGapMs(),
+          heartbeat.largestWallGapMs());
     const qint64 bound = fault == Fault::Healthy ? healthyBoundMs() : 1100;
-    QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
-    QVERIFY2(enabledMs < bound, qPrintable(QString::number(enabledMs)));
-    QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
+    QVERIFY2(shellCalls.ownMs < bound, qPrintable(QString::number(shellCalls.ownMs)));
+    QVERIFY2(enabledCall.ownMs < bound, qPrintable(QString::number(enabledCall.ownMs)));
+    QVERIFY2(heartbeat.largestOwnGapMs() < bound, qPrintable(QString::number(heartbeat.largestOwnGapMs())));
 }
 
 void TestHostFaultsDesktop::systemNetworkFaults_data()
@@ -237,9 +247,9 @@ void TestHostFaultsDesktop::systemNetworkFaults()
     QVERIFY(applyFault(m_host.accounts(), Fault::Healthy, QString(), QString()));
     QVERIFY(applyFault(m_host.systemNetwork(), fault, QString(),
                        QStringLiteral("ret = dbus.String('full', variant_level=1)")));
-    qint64 shellCallsMs = 0;
-    qint64 showMs = 0;
-    QVERIFY2(startLoginScreen(&shellCallsMs, &showMs), qPrintable(m_host.errorString()));
+    OwnTimer::Cost shellCalls;
+    OwnTimer::Cost show;
+    QVERIFY2(startLoginScreen(&shellCalls, &show), qPrintable(m_host.errorString()));
 
     GuiHeartbeat heartbeat;
     heartbeat.start();
@@ -272,13 +282,14 @@ void TestHostFaultsDesktop::systemNetworkFaults()
     }
     heartbeat.stop();
 
-    qInfo("system network %s: shell calls %lld ms at most, show %lld ms (bare view %lld ms), largest gap of "
-          "the "
-          "flow %lld ms",
-          QTest::currentDataTag(), shellCallsMs, showMs, m_bareViewShowMs, heartbeat.largestGapMs());
+    // Own time, wall time in brackets.
+    qInfo("system network %s: shell calls %lld (%lld) ms at most, show %lld (%lld) ms (bare view %lld (%lld) "
+          "ms), largest gap of the flow %lld (%lld) ms",
+          QTest::currentDataTag(), shellCalls.ownMs, shellCalls.wallMs, show.ownMs, show.wallMs,
+          m_bareViewShowMs, m_bareViewShowWallMs, heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
     const qint64 bound = fault == Fault::Healthy ? healthyBoundMs() : 1100;
-    QVERIFY2(shellCallsMs < bound, qPrintable(QString::number(shellCallsMs)));
-    QVERIFY2(heartbeat.largestGapMs() < bound, qPrintable(QString::number(heartbeat.largestGapMs())));
+    QVERIFY2(shellCalls.ownMs < bound, qPrintable(QString::number(shellCalls.ownMs)));
+    QVERIFY2(heartbeat.largestOwnGapMs() < bound, qPrintable(QString::number(heartbeat.largestOwnGapMs())));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostFaultsDesktop)

@@ -106,7 +106,8 @@ void TestHostFaultsPage::init()
 void TestHostFaultsPage::cleanup()
 {
     m_heartbeat.stop();
-    qInfo("largest gap of the GUI thread: %lld ms", m_heartbeat.largestGapMs());
+    qInfo("largest gap of the GUI thread: %lld ms own (%lld ms wall)", m_heartbeat.largestOwnGapMs(),
+          m_heartbeat.largestWallGapMs());
     QVERIFY(restoreBindingLookups());
 }
 
@@ -299,9 +300,9 @@ void TestHostFaultsPage::connectivityBursts()
         QVERIFY2(m_host.waitForQrCode(10000), qPrintable(QString::number(run)));
         QVERIFY(m_host.lastPageState() != before);
         QCOMPARE(m_host.pageLoadCount(), start + run);
-        gaps.append(heartbeat.largestGapMs());
-        qInfo("run %d: %d changes in %lld ms, 1 load, largest gap %lld ms", run, changes, burstMs,
-              heartbeat.largestGapMs());
+        gaps.append(heartbeat.largestOwnGapMs());
+        qInfo("run %d: %d changes in %lld ms, 1 load, largest gap %lld ms own (%lld ms wall)", run, changes,
+              burstMs, heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
     }
     QTest::qWait(2500);
     QCOMPARE(m_host.pageLoadCount(), start + runs);

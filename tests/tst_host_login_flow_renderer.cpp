@@ -247,9 +247,10 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
     heartbeat.start();
     QTest::qWait(7000);
     heartbeat.stop();
-    qInfo("largest gap of the GUI thread with the code shown %lld ms", heartbeat.largestGapMs());
-    QVERIFY2(heartbeat.largestGapMs() < GuiHeartbeat::healthyBoundMs(),
-             qPrintable(QString::number(heartbeat.largestGapMs())));
+    qInfo("largest gap of the GUI thread with the code shown %lld ms own (%lld ms wall)",
+          heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
+    QVERIFY2(heartbeat.largestOwnGapMs() < GuiHeartbeat::healthyBoundMs(),
+             qPrintable(QString::number(heartbeat.largestOwnGapMs())));
     QCOMPARE(ShellGuard::renderProcessPid(m_host.content()), pid);
     QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
     QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Render process does not answer, end it, pid:"),

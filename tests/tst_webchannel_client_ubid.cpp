@@ -1,6 +1,7 @@
 #include "webchannel_client.h"
 
 #include "bus_monitor.h"
+#include "gui_heartbeat.h"
 #include "log_capture.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -47,11 +47,12 @@ struct Lookup
     QString result;
     bool finished = false;
     qint64 elapsedMs = 0;
-    qint64 largestGuiGapMs = 0;
+    qint64 largestGuiGapMs = 0; // the thread's own time (see GuiHeartbeat)
+    qint64 largestGuiWallGapMs = 0;
 };
 
 // Runs the lookup as the QR page loader does: on the global thread pool,
-// back on this thread through a future watcher. Meanwhile a 5 ms heartbeat
+// back on this thread through a future watcher. Meanwhile the heartbeat
 // measures how long this thread is ever kept from its event loop.
 Lookup runLookup(WebChannelClient* client, uid_t uid, int timeoutMs = 10000)
 {
@@ -59,23 +60,17 @@ Lookup runLookup(WebChannelClient* client, uid_t uid, int timeoutMs = 10000)
     QFutureWatcher<QString> watcher;
     QSignalSpy finished(&watcher, &QFutureWatcher<QString>::finished);
 
-    QElapsedTimer sinceBeat;
-    QTimer heartbeat;
-    heartbeat.setInterval(5);
-    QObject::connect(&heartbeat, &QTimer::timeout, &heartbeat, [&lookup, &sinceBeat]() {
-        lookup.largestGuiGapMs = qMax(lookup.largestGuiGapMs, sinceBeat.restart());
-    });
-
+    PvoTest::GuiHeartbeat heartbeat;
     QElapsedTimer elapsed;
     elapsed.start();
-    sinceBeat.start();
     heartbeat.start();
     watcher.setFuture(QtConcurrent::run([client, uid] {
         return client->getUBID(uid);
     }));
     lookup.finished = finished.wait(timeoutMs);
     heartbeat.stop();
-    lookup.largestGuiGapMs = qMax(lookup.largestGuiGapMs, sinceBeat.elapsed());
+    lookup.largestGuiGapMs = heartbeat.largestOwnGapMs();
+    lookup.largestGuiWallGapMs = heartbeat.largestWallGapMs();
     lookup.elapsedMs = elapsed.elapsed();
     if (lookup.finished)
         lookup.result = watcher.result();
@@ -320,6 +315,8 @@ void TestWebChannelClientUbid::getUBID()
         || traffic.contains(QStringLiteral("destination=%1 ").arg(m_ownBusName));
     QVERIFY2(ownTraffic == anyDBusTraffic, qPrintable(traffic));
 
+    qInfo("the GUI thread's largest gap was %lld ms own (%lld ms wall)", lookup.largestGuiGapMs,
+          lookup.largestGuiWallGapMs);
     QVERIFY2(lookup.largestGuiGapMs < 100, qPrintable(QString::number(lookup.largestGuiGapMs)));
 }
 
@@ -349,8 +346,8 @@ void TestWebChannelClientUbid::hangingHelperDoesNotBlockGuiThread()
     QVERIFY2(warnings.first().startsWith(QLatin1String("Get YRAID failed: \"")),
              qPrintable(warnings.first()));
     QCOMPARE(messages(log, QtInfoMsg), QStringList { QStringLiteral("UBID is  \"\"") });
-    qInfo("lookup gave up after %lld ms; the GUI thread's largest gap was %lld ms", lookup.elapsedMs,
-          lookup.largestGuiGapMs);
+    qInfo("lookup gave up after %lld ms; the GUI thread's largest gap was %lld ms own (%lld ms wall)",
+          lookup.elapsedMs, lookup.largestGuiGapMs, lookup.largestGuiWallGapMs);
 }
 
 // Page loads that follow each other quickly run their lookups side by side on the pool, against a helper

@@ -1,5 +1,7 @@
 #include "gui_heartbeat.h"
 
+#include "thread_run_queue.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -26,6 +28,7 @@ GuiHeartbeat::GuiHeartbeat(QObject* parent)
     m_timer->setInterval(IntervalMs);
     connect(m_timer, &QTimer::timeout, this, &GuiHeartbeat::tick);
     m_ticks.reserve(1 << 16);
+    m_waits.reserve(1 << 16);
 }
 
 GuiHeartbeat::~GuiHeartbeat() = default;
@@ -41,9 +44,14 @@ qint64 GuiHeartbeat::healthyBoundMs()
 
 void GuiHeartbeat::start()
 {
+    // The timer ticks on this thread, so this is the thread whose waits count.
+    m_runQueue = &ThreadRunQueue::current();
     m_ticks.clear();
-    m_largestGapUs = 0;
+    m_waits.clear();
+    m_largestWallGapUs = 0;
+    m_largestOwnGapUs = 0;
     m_ticks.append(nowUs());
+    m_waits.append(m_runQueue->waitedUs());
     m_timer->start();
 }
 
@@ -55,48 +63,79 @@ void GuiHeartbeat::stop()
     m_timer->stop();
 }
 
-qint64 GuiHeartbeat::largestGapMs() const
+QPair<qint64, qint64> GuiHeartbeat::openGapUs() const
 {
-    qint64 largest = m_largestGapUs;
-    if (m_timer->isActive() && !m_ticks.isEmpty())
-        largest = std::max(largest, nowUs() - m_ticks.constLast());
+    if (m_ticks.isEmpty())
+        return { 0, 0 };
+    const qint64 wall = nowUs() - m_ticks.constLast();
+    return { wall, ownPart(wall, m_runQueue->waitedUs() - m_waits.constLast()) };
+}
+
+qint64 GuiHeartbeat::largestOwnGapMs() const
+{
+    qint64 largest = m_largestOwnGapUs;
+    if (m_timer->isActive())
+        largest = std::max(largest, openGapUs().second);
+    return largest / 1000;
+}
+
+qint64 GuiHeartbeat::largestWallGapMs() const
+{
+    qint64 largest = m_largestWallGapUs;
+    if (m_timer->isActive())
+        largest = std::max(largest, openGapUs().first);
     return largest / 1000;
 }
 
 void GuiHeartbeat::tick()
 {
-    const qint64 now = nowUs();
-    if (!m_ticks.isEmpty())
-        m_largestGapUs = std::max(m_largestGapUs, now - m_ticks.constLast());
+    const QPair<qint64, qint64> gap = openGapUs();
+    const qint64 now = m_ticks.isEmpty() ? nowUs() : m_ticks.constLast() + gap.first;
+    m_largestWallGapUs = std::max(m_largestWallGapUs, gap.first);
+    m_largestOwnGapUs = std::max(m_largestOwnGapUs, gap.second);
     m_ticks.append(now);
+    m_waits.append(m_runQueue->waitedUs());
 }
 
-QVector<double> GuiHeartbeat::gapsIn(qint64 fromUs, qint64 toUs) const
+QVector<GuiHeartbeat::Gap> GuiHeartbeat::gapsIn(qint64 fromUs, qint64 toUs) const
 {
-    QVector<double> gaps;
+    QVector<Gap> gaps;
     // The first tick after the window's start, and the gap that ends there.
     auto it = std::upper_bound(m_ticks.constBegin(), m_ticks.constEnd(), fromUs);
     if (it == m_ticks.constBegin() || it == m_ticks.constEnd())
         return gaps;
     for (; it != m_ticks.constEnd(); ++it) {
-        gaps.append(toMs(*it - *(it - 1)));
+        const int i = int(it - m_ticks.constBegin());
+        const qint64 wall = *it - *(it - 1);
+        gaps.append(Gap { toMs(wall), toMs(ownPart(wall, m_waits.at(i) - m_waits.at(i - 1))) });
         if (*it >= toUs)
             break;
     }
     return gaps;
 }
 
-PauseSummary GuiHeartbeat::summarise(QVector<double> gaps)
+PauseSummary GuiHeartbeat::summarise(const QVector<Gap>& gaps)
 {
     PauseSummary summary;
     summary.gaps = gaps.size();
     if (gaps.isEmpty())
         return summary;
-    std::sort(gaps.begin(), gaps.end());
-    summary.over50Ms = int(gaps.constEnd() - std::upper_bound(gaps.constBegin(), gaps.constEnd(), 50.0));
-    summary.largestMs = gaps.constLast();
-    const int index = std::min(int(gaps.size()) - 1, int(std::ceil(0.99 * gaps.size())) - 1);
-    summary.p99Ms = gaps.at(std::max(0, index));
+    // largest, 99th percentile, count over 50 ms
+    const auto figures = [](QVector<double> values, double* largest, double* p99, int* over50) {
+        std::sort(values.begin(), values.end());
+        *over50 = int(values.constEnd() - std::upper_bound(values.constBegin(), values.constEnd(), 50.0));
+        *largest = values.constLast();
+        const int index = std::min(int(values.size()) - 1, int(std::ceil(0.99 * values.size())) - 1);
+        *p99 = values.at(std::max(0, index));
+    };
+    QVector<double> wall;
+    QVector<double> own;
+    for (const Gap& gap : gaps) {
+        wall.append(gap.wallMs);
+        own.append(gap.ownMs);
+    }
+    figures(wall, &summary.largestMs, &summary.p99Ms, &summary.over50Ms);
+    figures(own, &summary.ownLargestMs, &summary.ownP99Ms, &summary.ownOver50Ms);
     return summary;
 }
 
@@ -107,7 +146,7 @@ PauseSummary GuiHeartbeat::pauses(qint64 fromUs, qint64 toUs) const
 
 PauseSummary GuiHeartbeat::pauses(const QVector<QPair<qint64, qint64>>& windows) const
 {
-    QVector<double> gaps;
+    QVector<Gap> gaps;
     for (const auto& window : windows)
         gaps += gapsIn(window.first, window.second);
     return summarise(gaps);
