@@ -132,6 +132,7 @@ void TestGuiHeartbeat::gapOfWork()
     OwnTimer::Cost cost;
     qint64 openOwnGapMs = -1;
     qint64 workUs = 0;
+    QTestEventLoop loop;
     heartbeat.start();
     QTimer::singleShot(20, &heartbeat, [&] {
         workUs = PvoTest::nowUs();
@@ -143,8 +144,12 @@ void TestGuiHeartbeat::gapOfWork()
         });
         // Still inside the gap: it counts already.
         openOwnGapMs = heartbeat.largestOwnGapMs();
+        QTimer::singleShot(30, &loop, &QTestEventLoop::exitLoop);
     });
-    QTest::qWait(300);
+    // However long a loaded machine makes the work take, then a few ticks after it: an event loop that waits
+    // for its events (QTest::qWait() sleeps in between, which would lengthen the gap).
+    loop.enterLoopMSecs(10000);
+    QVERIFY(!loop.timeout());
     heartbeat.stop();
     competitor.reset();
     QCOMPARE(pthread_setaffinity_np(pthread_self(), sizeof original, &original), 0);
@@ -153,7 +158,7 @@ void TestGuiHeartbeat::gapOfWork()
     const qint64 wallGapMs = heartbeat.largestWallGapMs();
     qInfo("largest gap %lld ms own (%lld ms wall), the call %lld ms own (%lld ms wall)", ownGapMs, wallGapMs,
           cost.ownMs, cost.wallMs);
-    QVERIFY(heartbeat.ticks() > 10);
+    QVERIFY2(heartbeat.ticks() >= 3, qPrintable(QString::number(heartbeat.ticks())));
     for (const qint64 own : { ownGapMs, openOwnGapMs, cost.ownMs })
         QVERIFY2(own >= minOwnMs, qPrintable(QString::number(own)));
     QVERIFY(ownGapMs <= wallGapMs);
