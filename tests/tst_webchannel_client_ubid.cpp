@@ -335,6 +335,8 @@ void TestWebChannelClientUbid::hangingHelperDoesNotBlockGuiThread()
     WebChannelClient client;
     PvoTest::LogCapture log;
     const Lookup lookup = runLookup(&client, 1000, 45000);
+    qInfo("lookup gave up after %lld ms; the GUI thread's largest gap was %lld ms own (%lld ms wall)",
+          lookup.elapsedMs, lookup.largestGuiGapMs, lookup.largestGuiWallGapMs);
 
     QVERIFY(lookup.finished);
     QCOMPARE(lookup.result, QString());
@@ -346,8 +348,6 @@ void TestWebChannelClientUbid::hangingHelperDoesNotBlockGuiThread()
     QVERIFY2(warnings.first().startsWith(QLatin1String("Get YRAID failed: \"")),
              qPrintable(warnings.first()));
     QCOMPARE(messages(log, QtInfoMsg), QStringList { QStringLiteral("UBID is  \"\"") });
-    qInfo("lookup gave up after %lld ms; the GUI thread's largest gap was %lld ms own (%lld ms wall)",
-          lookup.elapsedMs, lookup.largestGuiGapMs, lookup.largestGuiWallGapMs);
 }
 
 // Page loads that follow each other quickly run their lookups side by side on the pool, against a helper
