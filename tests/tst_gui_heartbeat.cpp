@@ -93,7 +93,10 @@ private slots:
 
 void TestGuiHeartbeat::initTestCase()
 {
-    QVERIFY2(ThreadRunQueue::current().isAvailable(), "no run-queue wait on this kernel");
+    // Without the kernel's figure every own time is the wall time (the harness says so once): nothing to
+    // test.
+    if (!ThreadRunQueue::current().isAvailable())
+        QSKIP("no run-queue wait on this kernel");
 }
 
 void TestGuiHeartbeat::gapOfWork_data()
