@@ -203,10 +203,10 @@ void TestHostFaultsCheck::checkFaults()
 
     qInfo("check ended after %lld ms; largest gap of the GUI thread %lld ms own (%lld ms wall)", elapsed,
           heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
-    // The thread waits for nothing, however long the check takes. The 30 s rows also hold 30 s of the
-    // view's and the engine's own work on the thread, where a single gap of its own past 50 ms shows now and
-    // then (60 ms once, in a run of the whole suite): they are judged at twice the bound, which a check
-    // that held the thread for its transfer would still cross by far.
+    // The thread waits for nothing, however long the check takes. The 30 s rows show now and then a single
+    // gap of the thread's own past 50 ms (60 to 71 ms seen, with nothing waiting on the check; not explained
+    // yet): they are judged at twice the bound, which a check that held the thread for its transfer would
+    // still cross by far.
     const qint64 bound = GuiHeartbeat::healthyBoundMs() * (maxMs > 10000 ? 2 : 1);
     QVERIFY2(heartbeat.largestOwnGapMs() < bound, qPrintable(QString::number(heartbeat.largestOwnGapMs())));
 }
