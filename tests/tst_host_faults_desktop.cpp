@@ -52,8 +52,6 @@ private slots:
 private:
     // wrongAnswer: the Python code of a Get of the wrong type.
     bool applyFault(MockService* mock, Fault fault, const QString& path, const QString& wrongAnswer);
-    // Runs call and returns how long it kept the GUI thread.
-    template<typename Call> OwnTimer::Cost timed(Call call);
     bool startLoginScreen(OwnTimer::Cost* shellCalls, OwnTimer::Cost* show);
     bool isPluginEnabled();
     qint64 healthyBoundMs() const;
@@ -89,11 +87,6 @@ void TestHostFaultsDesktop::initTestCase()
 qint64 TestHostFaultsDesktop::healthyBoundMs() const
 {
     return qMax(GuiHeartbeat::healthyBoundMs(), m_bareViewShowMs);
-}
-
-template<typename Call> OwnTimer::Cost TestHostFaultsDesktop::timed(Call call)
-{
-    return OwnTimer::time(call);
 }
 
 bool TestHostFaultsDesktop::applyFault(MockService* mock, Fault fault, const QString& path,
@@ -133,21 +126,21 @@ bool TestHostFaultsDesktop::startLoginScreen(OwnTimer::Cost* shellCalls, OwnTime
         longest.wallMs = qMax(longest.wallMs, cost.wallMs);
         longest.ownMs = qMax(longest.ownMs, cost.ownMs);
     };
-    keepLongest(timed([this] {
+    keepLongest(OwnTimer::time([this] {
         m_host.connectShell();
     }));
-    keepLongest(timed([this] {
+    keepLongest(OwnTimer::time([this] {
         m_host.module()->init();
     }));
-    keepLongest(timed([this] {
+    keepLongest(OwnTimer::time([this] {
         m_host.changeUser(QStringLiteral("bob"), 1001);
     }));
-    keepLongest(timed([this] {
+    keepLongest(OwnTimer::time([this] {
         m_host.changeUser(QStringLiteral("alice"), 1000);
     }));
     *shellCalls = longest;
     bool shown = false;
-    *show = timed([this, &shown] {
+    *show = OwnTimer::time([this, &shown] {
         shown = m_host.showInWindow();
     });
     return shown;
@@ -199,7 +192,7 @@ void TestHostFaultsDesktop::accountsFaults()
     GuiHeartbeat heartbeat;
     heartbeat.start();
     bool answer = true;
-    const OwnTimer::Cost enabledCall = timed([this, &answer] {
+    const OwnTimer::Cost enabledCall = OwnTimer::time([this, &answer] {
         answer = isPluginEnabled();
     });
     QCOMPARE(answer, enabled);

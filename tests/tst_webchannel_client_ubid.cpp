@@ -366,7 +366,6 @@ void TestWebChannelClientUbid::lookupsSideBySideAllEnd()
     quiet.setKeeping(false);
     const QString expected = QString::fromLatin1(PvoTest::MockDefaults::ubid);
     const auto wrongAnswers = std::make_shared<std::atomic<int>>(0);
-    auto client = std::make_unique<WebChannelClient>();
     auto pool = std::make_unique<QThreadPool>();
     pool->setMaxThreadCount(4);
 
@@ -376,17 +375,16 @@ void TestWebChannelClientUbid::lookupsSideBySideAllEnd()
     clock.start();
     while (clock.elapsed() < 10000) {
         for (int i = 0; i < batch; ++i) {
-            QtConcurrent::run(pool.get(), [client = client.get(), expected, wrongAnswers] {
-                if (client->getUBID(PvoTest::MockDefaults::uid) != expected)
+            QtConcurrent::run(pool.get(), [expected, wrongAnswers] {
+                if (WebChannelClient::getUBID(PvoTest::MockDefaults::uid) != expected)
                     ++*wrongAnswers;
             });
         }
         lookups += batch;
         // Past the D-Bus reply time-out a lookup still running waits for nothing that will come. The pool
-        // and the client are then left to the process's exit: destroying them would wait for it too.
+        // is then left to the process's exit: destroying it would wait for that lookup too.
         if (!pool->waitForDone(35000)) {
             static_cast<void>(pool.release());
-            static_cast<void>(client.release());
             QFAIL(qPrintable(QStringLiteral("a lookup of the last %1 never ended").arg(batch)));
         }
     }
