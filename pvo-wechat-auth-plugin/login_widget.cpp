@@ -639,8 +639,10 @@ void LoginWidget::onAuthStateChanged(int authState, const QString& key)
             rejectForChangedUser();
             return;
         }
-        m_pendingChecks.append(m_pageUser);
-        m_httpRequest->checkAuthResult(m_webChannelClient->sessionState(), key);
+        // A report set aside by the checker (its page's check is pending or
+        // was confirmed) has no answer to wait for.
+        if (m_httpRequest->checkAuthResult(m_webChannelClient->sessionState(), key))
+            m_pendingChecks.append(m_pageUser);
         return;
     }
 
