@@ -1,5 +1,6 @@
 #include "web_view.h"
 
+#include "page_request_interceptor.h"
 #include "qr_auth_logging.h"
 #include "web_storage_folder.h"
 
@@ -79,8 +80,8 @@ QString boundedText(const QString& text)
 
 } // namespace
 
-WebPage::WebPage(QObject* parent)
-    : QWebEnginePage(parent)
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
 {
     connect(this, &QWebEnginePage::loadStarted, this, &WebPage::countUnloggedErrors);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
@@ -119,7 +120,7 @@ WebPage::WebPage(QObject* parent)
                 qCInfo(PVO_QR_ATUH) << "Proxy authentication request cancelled, origin:" << originOf(url);
                 *authenticator = QAuthenticator();
             });
-    connect(profile(), &QWebEngineProfile::downloadRequested, this, &WebPage::onDownloadRequested);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &WebPage::onDownloadRequested);
 }
 
 WebPage::~WebPage()
@@ -230,26 +231,53 @@ WebView::WebView(QWidget* parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::NoFocus);
 
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    // Before the profile's first page: nothing of it is ever written to the
-    // user's profile folder.
-    WebStorageFolder::applyTo(profile);
-    auto* page = makePage();
-    // The page runs in the default profile, so this holds for the whole process:
-    // nothing of the login page may outlive it on disk.
-    page->profile()->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    page->profile()->setHttpCacheType(QWebEngineProfile::NoCache);
-    setPage(page);
+    // The page does not use the default profile, but the process's other
+    // users of the engine may: it keeps nothing in the user's profile folder
+    // either.
+    QWebEngineProfile* defaultProfile = QWebEngineProfile::defaultProfile();
+    WebStorageFolder::applyTo(defaultProfile);
+    defaultProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    defaultProfile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_profile = makeProfile();
+    setPage(makePage());
 
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(app, &QApplication::focusChanged, this, &WebView::onFocusChanged);
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    // A page must go before its profile (the engine warns, and keeps the
+    // profile's data, otherwise); both are children of this view.
+    delete page();
+}
+
+QWebEngineProfile* WebView::makeProfile()
+{
+    // No storage name: off the record, everything held in memory and gone
+    // with the profile.
+    auto* profile = new QWebEngineProfile(this);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setUrlRequestInterceptor(new PageRequestInterceptor(profile));
+    return profile;
+}
+
+void WebView::renewProfile()
+{
+    QWebEnginePage* oldPage = page();
+    QWebEngineProfile* oldProfile = m_profile;
+    m_profile = makeProfile();
+    m_loading = false;
+    setPage(makePage());
+    delete oldPage;
+    delete oldProfile;
+    qCInfo(PVO_QR_ATUH) << "Web profile renewed";
+}
 
 WebPage* WebView::makePage()
 {
-    auto* page = new WebPage(this);
+    auto* page = new WebPage(m_profile, this);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);

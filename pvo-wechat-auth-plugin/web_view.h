@@ -10,9 +10,10 @@
 
 class QWebChannel;
 class QWebEngineDownloadItem;
+class QWebEngineProfile;
 class QWindow;
 
-// The login page in the process's default web profile. A script error on the
+// The login page, in the web profile its view owns. A script error on the
 // page asks for a reload. The page sits inside the lock screen, so it opens no
 // dialog or window, is granted nothing, and its main frame never leaves the
 // origin of the address the login view gave it.
@@ -20,7 +21,7 @@ class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit WebPage(QObject* parent = nullptr);
+    WebPage(QWebEngineProfile* profile, QObject* parent);
     ~WebPage() override;
 
     // Main-frame navigation is confined to the origin of url once one is set.
@@ -62,7 +63,8 @@ private:
 
 // A display surface for the QR page, which the QR frame copies the code out
 // of: no press, wheel turn or key reaches the page, it never holds the
-// keyboard focus, and it has no menu.
+// keyboard focus, and it has no menu. The page runs in a profile of the
+// view's own, held in memory only, with no service workers.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
@@ -71,6 +73,12 @@ public:
     ~WebView() override;
 
     void clearCookie();
+    // Replaces the page and its profile by new ones: nothing the previous page
+    // stored (cookies, local and session storage, IndexedDB, caches) reaches
+    // the next page. For the page of another user, and for the first load
+    // after a renderer's death.
+    void renewProfile();
+    QWebEngineProfile* pageProfile() const { return m_profile; }
 
     // Publishes channel on the page, and adds its client script to the page's
     // own script collection, which (unlike the profile's) also reaches a
@@ -102,11 +110,13 @@ protected:
 
 private:
     WebPage* makePage();
+    QWebEngineProfile* makeProfile();
     bool isInside(const QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void watchWindow();
     void takeChild(QObject* child);
 
+    QWebEngineProfile* m_profile = nullptr;
     QPointer<QWebChannel> m_channel;
     QWebEngineScript m_channelScript;
     QUrl m_pageUrl;

@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWheelEvent>
 #include <QtTest>
@@ -182,6 +185,7 @@ private slots:
     void cleanup();
 
     void profileAndViewSettings();
+    void renewedProfile();
     void scrollBarsHidden();
     void lockScreenSettings_data();
     void lockScreenSettings();
@@ -231,14 +235,65 @@ void TestWebView::profileAndViewSettings()
     auto* page = qobject_cast<WebPage*>(view->page());
     QVERIFY(page);
     QCOMPARE(page->parent(), view);
-    QCOMPARE(page->profile(), profile);
     QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::ShowScrollBars), false);
+    // The page's profile is the view's own, in memory only; the default profile keeps nothing either.
+    QWebEngineProfile* own = page->profile();
+    QVERIFY(own != profile);
+    QCOMPARE(own, view->pageProfile());
+    QCOMPARE(own->parent(), view);
+    QVERIFY(own->isOffTheRecord());
+    QCOMPARE(own->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
+    QCOMPARE(own->httpCacheType(), QWebEngineProfile::NoCache);
     QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
     QCOMPARE(profile->httpCacheType(), QWebEngineProfile::NoCache);
 
     QPointer<WebPage> pageGuard(page);
+    QPointer<QWebEngineProfile> profileGuard(own);
     delete view;
     QVERIFY(pageGuard.isNull());
+    QVERIFY(profileGuard.isNull());
+}
+
+// A renewal replaces page and profile: the new page has the channel, its script and the settings of
+// the old one, what the old page stored is gone, and the engine sees the old page go before its profile.
+void TestWebView::renewedProfile()
+{
+    PvoTest::LogCapture log;
+    auto view = shownView();
+    QVERIFY(view);
+    QWebChannel channel;
+    QWebEngineScript script;
+    script.setName(QStringLiteral("marker.js"));
+    script.setSourceCode(QStringLiteral("window.pvoScript = 1;"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    view->setWebChannel(&channel, script);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/cookie.html"))));
+    QCOMPARE(runJavaScript(view->page(),
+                           QStringLiteral("localStorage.setItem('pvo', 'kept'); "
+                                          "localStorage.getItem('pvo')"))
+                 .toString(),
+             QStringLiteral("kept"));
+
+    QPointer<QWebEnginePage> oldPage(view->page());
+    QPointer<QWebEngineProfile> oldProfile(view->pageProfile());
+    view->renewProfile();
+    QVERIFY(oldPage.isNull());
+    QVERIFY(oldProfile.isNull());
+    auto* page = qobject_cast<WebPage*>(view->page());
+    QVERIFY(page);
+    QCOMPARE(page->profile(), view->pageProfile());
+    QVERIFY(page->profile()->isOffTheRecord());
+    QCOMPARE(page->webChannel(), &channel);
+    QCOMPARE(page->scripts().findScripts(QStringLiteral("marker.js")).size(), 1);
+    QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::ShowScrollBars), false);
+    QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows), false);
+
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/cookie.html"))));
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("String(localStorage.getItem('pvo'))")).toString(),
+             QStringLiteral("null"));
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("window.pvoScript")).toInt(), 1);
+    QVERIFY2(!log.anyContains(QStringLiteral("Release of profile requested")), qPrintable(log.dump()));
 }
 
 void TestWebView::scrollBarsHidden()

@@ -475,7 +475,7 @@ void TestWebChannelClient::refreshSessionStateUsesWholeAlphabetEvenly()
 void TestWebChannelClient::pageReachesClientOverWebChannel()
 {
     // Wired as the login view wires it: Qt's channel library injected at
-    // document creation into the default profile, the client as "client".
+    // document creation through the view, the client as "client".
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QVERIFY(channelScript.open(QIODevice::ReadOnly));
     QWebEngineScript script;
@@ -484,13 +484,12 @@ void TestWebChannelClient::pageReachesClientOverWebChannel()
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
-    QWebEngineProfile::defaultProfile()->scripts()->insert(script);
 
     WebView view(nullptr);
     WebChannelClient client(&view);
     QWebChannel channel(&view);
     channel.registerObject(QStringLiteral("client"), &client);
-    view.page()->setWebChannel(&channel);
+    view.setWebChannel(&channel, script);
     view.resize(300, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
