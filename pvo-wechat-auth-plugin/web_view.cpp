@@ -31,6 +31,9 @@ namespace {
 
 // How long a renderer may take to run a trivial script before it counts as hung.
 constexpr int RendererAnswerMs = 1000;
+// Loads of the configured page after navigations away from it, per page the
+// login view loads; past them the page counts as broken (a script error).
+constexpr int MaxForeignReloads = 3;
 
 int defaultPort(const QString& scheme)
 {
@@ -305,6 +308,7 @@ WebPage* WebView::makePage()
         page->setWebChannel(m_channel);
 
     connect(page, &WebPage::requestReloadBecouseJsError, this, &WebView::requestReloadBecouseJsError);
+    connect(page, &QWebEnginePage::urlChanged, this, &WebView::onUrlChanged);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
     });
@@ -349,8 +353,28 @@ void WebView::setWebChannel(QWebChannel* channel, const QWebEngineScript& channe
     page()->setWebChannel(channel);
 }
 
+void WebView::onUrlChanged(const QUrl& url)
+{
+    // A new page starts with no address.
+    if (m_pageUrl.isEmpty() || url.isEmpty() || sameOrigin(url, m_pageUrl))
+        return;
+    if (m_foreignReloads >= MaxForeignReloads) {
+        qCWarning(PVO_QR_ATUH) << "Page left its origin again, give it up:" << WebPage::originOf(url);
+        emit requestReloadBecouseJsError();
+        return;
+    }
+    ++m_foreignReloads;
+    qCWarning(PVO_QR_ATUH) << "Page left its origin, load it again:" << WebPage::originOf(url);
+    // Not from inside the engine's own signal.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_pageUrl.isEmpty() && !sameOrigin(page()->url(), m_pageUrl))
+            reloadQrPage();
+    });
+}
+
 void WebView::loadQrPage(const QUrl& url)
 {
+    m_foreignReloads = 0;
     m_pageUrl = url;
     m_renderProcessGone = false;
     static_cast<WebPage*>(page())->setAllowedOrigin(url);

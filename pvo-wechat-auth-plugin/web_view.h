@@ -111,6 +111,10 @@ protected:
 private:
     WebPage* makePage();
     QWebEngineProfile* makeProfile();
+    // The engine does not ask before every main-frame navigation (Qt 5.15
+    // lets "about:blank" through without acceptNavigationRequest): a page
+    // whose address leaves the configured origin is loaded again.
+    void onUrlChanged(const QUrl& url);
     bool isInside(const QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void watchWindow();
@@ -122,6 +126,9 @@ private:
     QUrl m_pageUrl;
     bool m_renderProcessGone = false;
     bool m_loading = false;
+    // Loads of the configured address since loadQrPage that a navigation
+    // away from it caused.
+    int m_foreignReloads = 0;
     quint64 m_probesSent = 0;
     std::shared_ptr<quint64> m_probesAnswered = std::make_shared<quint64>(0);
     // The widget of the view's window that last held the focus outside the view.

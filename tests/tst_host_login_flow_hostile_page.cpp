@@ -27,6 +27,8 @@ private slots:
     void hostileActs_data();
     void hostileActs();
     void scanStillLogsIn();
+    void foreignNavigations_data();
+    void foreignNavigations();
 
 private:
     QJsonArray reports(const QString& what);
@@ -204,6 +206,55 @@ void TestHostLoginFlowHostilePage::scanStillLogsIn()
     QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
     QVERIFY(m_shell->strayWindows().isEmpty());
     QVERIFY(m_shell->lineEdit()->text().startsWith(QLatin1String("pw1")));
+}
+
+void TestHostLoginFlowHostilePage::foreignNavigations_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("about:blank") << "about:blank";
+    QTest::newRow("about:srcdoc") << "about:srcdoc";
+    QTest::newRow("data:") << "data:text/html,<p>not the login page</p>";
+    QTest::newRow("javascript: with a document") << "javascript:'<p>replaced by a javascript: address</p>'";
+    QTest::newRow("file:") << "file:///etc/hostname";
+    QTest::newRow("blob:") << "blob";
+    QTest::newRow("another origin") << "other";
+}
+
+// Wherever the page sends its main frame, within 5 s the configured page shows a working code again, and
+// a scan of it logs in.
+void TestHostLoginFlowHostilePage::foreignNavigations()
+{
+    QFETCH(QString, target);
+
+    QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
+    m_state = m_host.lastPageState();
+    m_host.clearAuthCalls();
+    QString arg = target;
+    if (target == QLatin1String("other"))
+        arg = QStringLiteral("http://localhost:%1/").arg(m_host.service()->httpPort());
+    else if (target == QLatin1String("blob"))
+        arg = QStringLiteral("javascript:location.href=URL.createObjectURL(new Blob(['<p>blob</p>'],"
+                             "{type:'text/html'}));void 0");
+    QVERIFY(m_host.service()->act(QStringLiteral("navigate"), arg, m_state));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_host.service()->actReports(QStringLiteral("navigate"), m_state).isEmpty(),
+                             10000);
+    // The navigation itself comes 100 ms after the report, on a timer that Chromium runs at most once a
+    // second in the hidden view; some targets leave no trace to wait for (a javascript: address).
+    QTest::qWait(1500);
+
+    QTRY_VERIFY_WITH_TIMEOUT(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/'))
+                                 && m_host.title() == LoginFlowHost::scanQrCode()
+                                 && m_host.look() == LoginFlowHost::Look::QrCode,
+                             5000);
+    // The code on screen belongs to a working page: its scan logs in.
+    QSignalSpy authenticated(&m_host.shell(), &ShellStandIn::authenticated);
+    QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);
+    QVERIFY(authenticated.wait(15000));
+    QCOMPARE(m_host.authCalls().size(), 1);
+    QCOMPARE(m_host.authCalls().first(), m_host.loginOf(QStringLiteral("alice")));
+    QVERIFY2(m_shell->strayWindows().isEmpty(),
+             qPrintable(m_shell->strayWindows().join(QLatin1String(", "))));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowHostilePage)
