@@ -6,7 +6,8 @@
 
 // Looks at every request of the login page's profile: a service worker's
 // script is never fetched, so no worker can register and answer a later load
-// of the page in place of the server.
+// of the page in place of the server; and a request to another origin carries
+// only the page's origin as Referer, never its address.
 class PageRequestInterceptor : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT

@@ -29,6 +29,8 @@ private slots:
     void scanStillLogsIn();
     void foreignNavigations_data();
     void foreignNavigations();
+    void noAddressToOtherOrigins_data();
+    void noAddressToOtherOrigins();
 
 private:
     QJsonArray reports(const QString& what);
@@ -255,6 +257,49 @@ void TestHostLoginFlowHostilePage::foreignNavigations()
     QCOMPARE(m_host.authCalls().first(), m_host.loginOf(QStringLiteral("alice")));
     QVERIFY2(m_shell->strayWindows().isEmpty(),
              qPrintable(m_shell->strayWindows().join(QLatin1String(", "))));
+}
+
+void TestHostLoginFlowHostilePage::noAddressToOtherOrigins_data()
+{
+    QTest::addColumn<QString>("policy");
+
+    QTest::newRow("the page's own policy") << QString();
+    // A page may ask for its whole address to be sent, in the document and per request.
+    QTest::newRow("unsafe-url asked for") << "unsafe-url";
+    QTest::newRow("no-referrer-when-downgrade asked for") << "no-referrer-when-downgrade";
+}
+
+// Requests of the page to another origin never carry the page's address (its query holds the session
+// state and the binding id) as Referer; what the service at the other origin sees is measured.
+void TestHostLoginFlowHostilePage::noAddressToOtherOrigins()
+{
+    QFETCH(QString, policy);
+
+    QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
+    m_state = m_host.lastPageState();
+    const int before = m_host.service()
+                           ->control("GET", QStringLiteral("probes"))
+                           .value(QStringLiteral("probes"))
+                           .toArray()
+                           .size();
+    const QString target = QStringLiteral("http://localhost:%1/probe").arg(m_host.service()->httpPort());
+    QVERIFY(m_host.service()->act(QStringLiteral("referer"),
+                                  policy.isEmpty() ? target : target + QStringLiteral("#") + policy,
+                                  m_state));
+    QTRY_VERIFY_WITH_TIMEOUT(m_host.service()->actReports(QStringLiteral("referer"), m_state).size() >= 2,
+                             15000);
+    const QJsonArray probes = m_host.service()
+                                  ->control("GET", QStringLiteral("probes"))
+                                  .value(QStringLiteral("probes"))
+                                  .toArray();
+    QVERIFY2(probes.size() >= before + 2, qPrintable(QString::number(probes.size())));
+    for (int i = before; i < probes.size(); ++i) {
+        const QJsonObject probe = probes.at(i).toObject();
+        const QString referer = probe.value(QStringLiteral("referer")).toString();
+        fprintf(stderr, "probe %s: Referer %s\n", qPrintable(probe.value(QStringLiteral("path")).toString()),
+                probe.value(QStringLiteral("referer")).isNull() ? "(none)" : qPrintable(referer));
+        QVERIFY2(referer.isEmpty() || referer == m_origin + QLatin1Char('/'), qPrintable(referer));
+    }
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowHostilePage)
