@@ -69,17 +69,10 @@ bool isRefusedInput(QEvent::Type type)
     }
 }
 
-// A page may write any number of errors of any length: the log takes the
-// first few of each page, each cut to a few KiB, and counts the rest.
-constexpr int LoggedErrorsPerPage = 5;
-constexpr int LoggedErrorChars = 4096;
-
-QString boundedText(const QString& text)
-{
-    if (text.size() <= LoggedErrorChars)
-        return text;
-    return text.left(LoggedErrorChars) + QStringLiteral("... (%1 characters)").arg(text.size());
-}
+// A page may write any number of console messages of any length: the log
+// takes the first few of each page, whatever their level, each cut, and counts
+// the rest.
+constexpr int LoggedMessagesPerPage = 5;
 
 } // namespace
 
@@ -133,9 +126,9 @@ WebPage::~WebPage()
 
 void WebPage::countUnloggedErrors()
 {
-    if (m_pageErrors > LoggedErrorsPerPage) {
-        qCWarning(PVO_QR_ATUH) << "JavaScript errors not logged for the page:"
-                               << m_pageErrors - LoggedErrorsPerPage;
+    if (m_pageErrors > LoggedMessagesPerPage) {
+        qCWarning(PVO_QR_ATUH) << "JavaScript console messages not logged for the page:"
+                               << m_pageErrors - LoggedMessagesPerPage;
     }
     m_pageErrors = 0;
 }
@@ -158,18 +151,19 @@ QString WebPage::originOf(const QUrl& url)
 void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
                                        const QString& message, int lineNumber, const QString& sourceID)
 {
+    // The base class writes every message to the log (category "js"): it gets
+    // only those within the page's budget, cut.
+    const bool logged = ++m_pageErrors <= LoggedMessagesPerPage;
+    const QString text = logged ? pageText(message) : QString();
     if (level == QWebEnginePage::ErrorMessageLevel) {
-        ++m_pageErrors;
-        if (m_pageErrors <= LoggedErrorsPerPage) {
-            const QString text = boundedText(message);
+        if (logged) {
             qCWarning(PVO_QR_ATUH) << "JavaScript Error:" << text << "at line" << lineNumber << "in"
-                                   << boundedText(sourceID);
-            QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, sourceID);
+                                   << pageText(sourceID);
         }
         emit requestReloadBecouseJsError();
-        return;
     }
-    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+    if (logged)
+        QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, pageText(sourceID));
 }
 
 // Dialogs of the page would open over the lock screen and take the keyboard:
