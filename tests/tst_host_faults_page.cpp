@@ -326,7 +326,7 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     bool whiteShown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [this, &whiteShown] {
-        if (m_host.title() == LoginFlowHost::scanQrCode() && LoginFlowHost::isPureWhite(m_host.qrSnapshot()))
+        if (m_host.title() == LoginFlowHost::scanQrCode() && m_host.isBlank(m_host.qrSnapshot()))
             whiteShown = true;
     });
     watch.start(5);
