@@ -50,19 +50,48 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
         && a.port(defaultPort(a.scheme())) == b.port(defaultPort(b.scheme()));
 }
 
-// Input a display surface never passes on: presses in any form (the engine
-// turns a double-click into a press), wheel turns, and the keyboard.
+// Input a display surface never passes on, whatever the device: presses in
+// any form (the engine turns a double-click into a press), wheel turns, the
+// keyboard, hover, touch, tablets, gestures, drag and drop, and the requests
+// for a menu or a tooltip (the page's titles would show in a window over the
+// lock screen). Only a release, which starts nothing, goes through.
 bool isRefusedInput(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
     case QEvent::FocusIn:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity:
+    case QEvent::TabletTrackingChange:
+    case QEvent::Gesture:
+    case QEvent::GestureOverride:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
         return true;
     default:
         return false;
@@ -227,6 +256,7 @@ WebView::WebView(QWidget* parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(false);
 
     // The page does not use the default profile, but the process's other
     // users of the engine may: it keeps nothing in the user's profile folder
@@ -447,6 +477,7 @@ void WebView::takeChild(QObject* child)
         return;
     }
     widget->setFocusPolicy(Qt::NoFocus);
+    widget->setAcceptDrops(false);
 }
 
 void WebView::watchWindow()
@@ -501,6 +532,9 @@ bool WebView::event(QEvent* e)
     }
     if (e->type() == QEvent::ChildPolished || e->type() == QEvent::Show)
         watchWindow();
+    // The engine hands the page's tooltips to the view; none is shown.
+    if (e->type() == QEvent::ToolTip || e->type() == QEvent::WhatsThis)
+        return true;
     return QWebEngineView::event(e);
 }
 
