@@ -142,6 +142,7 @@ void TestLoginWidget::metaObjectMethods()
              (QStringList { QStringLiteral("authFinished(bool)"), QStringLiteral("onLanguageChanged()"),
                             QStringLiteral("onConnectivityChanged(int)"),
                             QStringLiteral("onNetworkPropertiesChanged(QVariantMap)"),
+                            QStringLiteral("onNetworkManagerPropertiesChanged(QString,QVariantMap,QStringList)"),
                             QStringLiteral("onPrepareForSleep(bool)"), QStringLiteral("loadQrUrl()") }));
     QCOMPARE(meta.method(meta.indexOfMethod("onLanguageChanged()")).access(), QMetaMethod::Public);
     QCOMPARE(meta.method(meta.indexOfMethod("loadQrUrl()")).access(), QMetaMethod::Private);
