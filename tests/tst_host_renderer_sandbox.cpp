@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 using PvoTest::LoginFlowHost;
 
@@ -26,6 +27,8 @@ private slots:
     void freshRendererIsConfined();
 
 private:
+    // The target of /proc/<process>/ns/<ns>, such as "user:[4026531837]"; empty when unreadable.
+    static QByteArray namespaceOf(const QByteArray& process, const char* ns);
     // The values of the fields of /proc/<pid>/status, printed to the log.
     static QMap<QString, QString> status(qint64 pid, const QStringList& fields);
     void checkRenderer(qint64 pid);
@@ -40,6 +43,15 @@ void TestHostRendererSandbox::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.waitForQrCode());
+}
+
+QByteArray TestHostRendererSandbox::namespaceOf(const QByteArray& process, const char* ns)
+{
+    // QFile::symLinkTarget makes "user:[...]" a path below /proc/<process>/ns.
+    char target[128] = {};
+    const QByteArray link = QByteArrayLiteral("/proc/") + process + QByteArrayLiteral("/ns/") + ns;
+    const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
+    return length > 0 ? QByteArray(target, int(length)) : QByteArray();
 }
 
 QMap<QString, QString> TestHostRendererSandbox::status(qint64 pid, const QStringList& fields)
@@ -66,6 +78,17 @@ void TestHostRendererSandbox::checkRenderer(qint64 pid)
                                                    QStringLiteral("Seccomp"), QStringLiteral("NoNewPrivs") });
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         qInfo("renderer %lld %s: %s", pid, qPrintable(it.key()), qPrintable(it.value()));
+    // Only printed: without unprivileged user namespaces Chromium keeps its seccomp filter but runs the
+    // renderer in the shell's namespaces.
+    for (const char* ns : { "user", "pid", "net" }) {
+        const QByteArray own = namespaceOf(QByteArrayLiteral("self"), ns);
+        const QByteArray its = namespaceOf(QByteArray::number(pid), ns);
+        qInfo("renderer %lld %s namespace: %s (%s, the shell's %s)", pid, ns,
+              its.isEmpty()    ? "unreadable"
+                  : its == own ? "the shell's"
+                               : "its own",
+              its.constData(), own.constData());
+    }
     QVERIFY2(!values.isEmpty(), qPrintable(QStringLiteral("/proc/%1/status unreadable").arg(pid)));
     // 2: a seccomp-bpf filter; 0 would be none.
     QCOMPARE(values.value(QStringLiteral("Seccomp")), QStringLiteral("2"));
