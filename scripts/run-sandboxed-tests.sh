@@ -23,8 +23,12 @@ if [ "${1:-}" = --user ]; then
 fi
 check_ctest_options "$@"
 [ "$(id -u)" -eq 0 ] || usage_error "run as root: it creates the unprivileged user and runs the tests as it"
+# By default only these programs are built and run.
+targets=()
 if [ $# -eq 0 ]; then
-    set -- -R '^tst_host_(login_flow|login_flow_hostile_page|login_flow_renderer|renderer_sandbox)$'
+    tests=(tst_host_login_flow tst_host_login_flow_hostile_page tst_host_login_flow_renderer tst_host_renderer_sandbox)
+    targets=(--target "${tests[@]}")
+    set -- -R "^($(IFS='|'; echo "${tests[*]}"))\$"
 fi
 
 "$root/scripts/install-deps.sh"
@@ -55,9 +59,9 @@ as_user mkdir -p "$src"
 "$root/scripts/copy-sources.sh" "$src"
 chown -R "$user:" "$src"
 as_user cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-as_user cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+as_user cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
 
 echo "run-sandboxed-tests: as $user (uid $(id -u "$user")), QTWEBENGINE_DISABLE_SANDBOX unset," \
     "user.max_user_namespaces=$(cat /proc/sys/user/max_user_namespaces)"
 as_user dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure --no-tests=error -V "$@"
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -V -j 4 "$@"
