@@ -336,8 +336,13 @@ WebPage* WebView::makePage()
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
     });
-    connect(page, &QWebEnginePage::loadFinished, this, [this] {
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
         m_loading = false;
+        if (!ok || page != this->page() || m_pageUrl.isEmpty() || !sameOrigin(page->url(), m_pageUrl))
+            return;
+        ++m_documents;
+        page->runJavaScript(QStringLiteral("window.pvoDocument = %1;").arg(m_documents),
+                            QWebEngineScript::ApplicationWorld);
     });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
@@ -382,18 +387,20 @@ void WebView::onUrlChanged(const QUrl& url)
     // A new page starts with no address.
     if (m_pageUrl.isEmpty() || url.isEmpty() || sameOrigin(url, m_pageUrl))
         return;
+    reloadAfterLeaving(WebPage::originOf(url));
+}
+
+void WebView::reloadAfterLeaving(const QString& what)
+{
     if (m_foreignReloads >= MaxForeignReloads) {
-        qCWarning(PVO_QR_ATUH) << "Page left its origin again, give it up:" << WebPage::originOf(url);
+        qCWarning(PVO_QR_ATUH) << "Page left its origin again, give it up:" << what;
         emit requestReloadBecouseJsError();
         return;
     }
     ++m_foreignReloads;
-    qCWarning(PVO_QR_ATUH) << "Page left its origin, load it again:" << WebPage::originOf(url);
+    qCWarning(PVO_QR_ATUH) << "Page left its origin, load it again:" << what;
     // Not from inside the engine's own signal.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_pageUrl.isEmpty() && !sameOrigin(page()->url(), m_pageUrl))
-            reloadQrPage();
-    });
+    QTimer::singleShot(0, this, &WebView::reloadQrPage);
 }
 
 void WebView::loadQrPage(const QUrl& url)
@@ -425,19 +432,26 @@ void WebView::endRendererIfHung()
     // trivial script within a second is ended, and the next load starts a new
     // one.
     const quint64 probe = ++m_probesSent;
+    const quint64 document = m_documents;
     // The engine may call back while it destroys the page: the answer goes to
-    // a counter of its own, not to the view.
-    std::shared_ptr<quint64> answered = m_probesAnswered;
-    page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                          [answered, probe](const QVariant&) {
-                              if (*answered < probe)
-                                  *answered = probe;
+    // a record of its own, not to the view.
+    std::shared_ptr<ProbeAnswer> answered = m_probesAnswered;
+    page()->runJavaScript(QStringLiteral("window.pvoDocument || 0"), QWebEngineScript::ApplicationWorld,
+                          [answered, probe](const QVariant& mark) {
+                              if (answered->probe < probe)
+                                  *answered = ProbeAnswer { probe, mark.toULongLong() };
                           });
-    QTimer::singleShot(RendererAnswerMs, this, [this, probe, pid] {
-        if (*m_probesAnswered >= probe || m_renderProcessGone || page()->renderProcessPid() != pid)
+    QTimer::singleShot(RendererAnswerMs, this, [this, probe, document, pid] {
+        if (m_renderProcessGone || page()->renderProcessPid() != pid)
             return;
-        qCWarning(PVO_QR_ATUH) << "Render process does not answer, end it, pid:" << pid;
-        ::kill(pid_t(pid), SIGKILL);
+        if (m_probesAnswered->probe < probe) {
+            qCWarning(PVO_QR_ATUH) << "Render process does not answer, end it, pid:" << pid;
+            ::kill(pid_t(pid), SIGKILL);
+            return;
+        }
+        if (m_probesAnswered->probe == probe && document != 0 && document == m_documents && !m_loading
+            && m_probesAnswered->document != document)
+            reloadAfterLeaving(QStringLiteral("a document of its own"));
     });
 }
 

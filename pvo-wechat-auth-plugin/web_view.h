@@ -115,6 +115,9 @@ private:
     // lets "about:blank" through without acceptNavigationRequest): a page
     // whose address leaves the configured origin is loaded again.
     void onUrlChanged(const QUrl& url);
+    // Loads the configured address again after the page left it (what: where
+    // to, for the log), a few times per load at most.
+    void reloadAfterLeaving(const QString& what);
     bool isInside(const QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void watchWindow();
@@ -130,7 +133,18 @@ private:
     // away from it caused.
     int m_foreignReloads = 0;
     quint64 m_probesSent = 0;
-    std::shared_ptr<quint64> m_probesAnswered = std::make_shared<quint64>(0);
+    // The last probe answered, and the document mark it found.
+    struct ProbeAnswer
+    {
+        quint64 probe = 0;
+        quint64 document = 0;
+    };
+    std::shared_ptr<ProbeAnswer> m_probesAnswered = std::make_shared<ProbeAnswer>();
+    // Marks each loaded document of the configured page (in a script world of
+    // its own that the page cannot reach): a page that replaced its document
+    // without a load (a "javascript:" address, which Qt 5.15 neither reports
+    // nor lets refuse) answers the renderer probe without the mark.
+    quint64 m_documents = 0;
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
     QPointer<QWindow> m_watchedWindow;

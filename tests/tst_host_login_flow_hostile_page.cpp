@@ -8,6 +8,7 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -245,10 +246,21 @@ void TestHostLoginFlowHostilePage::foreignNavigations()
     // second in the hidden view; some targets leave no trace to wait for (a javascript: address).
     QTest::qWait(1500);
 
+    // Within 5 s the configured page runs again: it answers an act (a page loaded anew does not see the
+    // acts queued before its load, so the act is repeated).
+    QElapsedTimer recovery;
+    recovery.start();
+    bool answers = false;
+    while (!answers && recovery.elapsed() < 5000) {
+        QVERIFY(m_host.service()->act(QStringLiteral("read-store"), QString(), m_state));
+        QTest::qWait(250);
+        answers = !m_host.service()->actReports(QStringLiteral("read-store"), m_state).isEmpty();
+    }
+    QVERIFY2(answers, qPrintable(ShellGuard::pageUrl(m_host.content())));
     QTRY_VERIFY_WITH_TIMEOUT(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/'))
                                  && m_host.title() == LoginFlowHost::scanQrCode()
                                  && m_host.look() == LoginFlowHost::Look::QrCode,
-                             5000);
+                             5000 - qMin<qint64>(recovery.elapsed(), 4000));
     // The code on screen belongs to a working page: its scan logs in.
     QSignalSpy authenticated(&m_host.shell(), &ShellStandIn::authenticated);
     QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);
