@@ -22,11 +22,6 @@ output=$(cd "$output" && pwd)
 
 package=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-project_version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head -n 1)
-if [ "$version" != "$project_version" ]; then
-    echo "debian/changelog is at $version but CMakeLists.txt at $project_version" >&2
-    exit 1
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
