@@ -161,7 +161,9 @@ void TestHostInstalledPlugin::initTestCase()
     if (!given.isEmpty())
         qInfo("Locations given at configure time, checked where CMake put them: %s",
               PVO_INSTALL_GIVEN_LOCATIONS);
-    m_extraFiles = QStringList { docDir + QLatin1Char('/') + GuideName };
+    // The set-up check and its manual page.
+    m_extraFiles = QStringList { docDir + QLatin1Char('/') + GuideName, QStringLiteral(PVO_INSTALL_CHECK_TOOL),
+                                 QStringLiteral(PVO_INSTALL_CHECK_MANUAL) };
 
     m_destDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_destDir->isValid());
