@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSet>
@@ -106,11 +107,19 @@ void SetupCheck::checkConfiguration()
         const QString appId = model.getZConfigAppId();
         ZConfig* config
             = ZConfigHelper::instance()->zConfigObject(appId, PvoConstants::ConfigName, QString());
+        const QString declaration = ZConfig::declarationPathFor(appId, PvoConstants::ConfigName, QString());
+        const QString administrator
+            = ZConfig::administratorPathFor(appId, PvoConstants::ConfigName, QString());
+        emit lineWritten(QStringLiteral("file: %1 declaration %2").arg(appId, declaration));
+        emit lineWritten(
+            QStringLiteral("file: %1 administrator %2%3")
+                .arg(appId, administrator,
+                     QFileInfo::exists(administrator) ? QString() : QStringLiteral(" (absent)")));
         if (!config)
             problem(
                 QStringLiteral("%1: no usable configuration declaration at %2, the built-in addresses apply "
                                "and administrator values cannot")
-                    .arg(appId, ZConfig::declarationPathFor(appId, PvoConstants::ConfigName, QString())));
+                    .arg(appId, declaration));
         else if (!config->administratorProblem().isEmpty())
             problem(QStringLiteral("%1: %2 (the packaged defaults apply)")
                         .arg(config->administratorPath(), config->administratorProblem()));

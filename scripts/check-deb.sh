@@ -68,7 +68,11 @@ translations_dir=/usr/share/pvo-wechat-auth-plugin/translations
 config_data_root=/usr/share/pvo/configs
 check_tool=/usr/bin/pvo-wechat-auth-check
 doc_files=("/usr/share/doc/$package/admin-guide.md.gz" "/usr/share/doc/$package/changelog.gz"
-    "/usr/share/doc/$package/copyright" "$check_tool" /usr/share/man/man1/pvo-wechat-auth-check.1.gz)
+    "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/README.Debian"
+    "/usr/share/doc/$package/examples/README"
+    "/usr/share/doc/$package/examples/org.orvane.kal.lock/org.orvane.kal.pvo-qrcode-auth-plugin.json"
+    "/usr/share/doc/$package/examples/org.orvane.kal.lightdm-orvane-greeter/org.orvane.kal.pvo-qrcode-auth-plugin.json"
+    "$check_tool" /usr/share/man/man1/pvo-wechat-auth-check.1.gz)
 expected=$(
     {
         echo "$plugin_dir/libpvo-wechat-auth-plugin.so"

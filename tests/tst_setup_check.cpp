@@ -280,6 +280,14 @@ void TestSetupCheck::wellSetUpMachine()
             .arg(AppIds.at(1), checkUrl, declarationPath(AppIds.at(1))),
     };
     QCOMPARE(values, expected);
+    const QStringList files = run.lines.filter(QRegularExpression(QStringLiteral("^file: ")));
+    const QStringList expectedFiles {
+        QStringLiteral("file: %1 declaration %2").arg(AppIds.at(0), declarationPath(AppIds.at(0))),
+        QStringLiteral("file: %1 administrator %2").arg(AppIds.at(0), adminPath(AppIds.at(0))),
+        QStringLiteral("file: %1 declaration %2").arg(AppIds.at(1), declarationPath(AppIds.at(1))),
+        QStringLiteral("file: %1 administrator %2").arg(AppIds.at(1), adminPath(AppIds.at(1))),
+    };
+    QCOMPARE(files, expectedFiles);
     QVERIFY2(run.lines.filter(QStringLiteral("TLS handshake completed")).size() == 1, qPrintable(run.text()));
     QCOMPARE(run.lines.filter(QRegularExpression(QStringLiteral("^ok: "))).size(), 6);
 }
