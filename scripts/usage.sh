@@ -3,7 +3,11 @@
 # and the usage to standard error and exits 2.
 
 usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+    # Past the shebang and the SPDX header (its lines and the blank line after it).
+    awk 'NR == 1 { next }
+        !started && (/^# SPDX-/ || /^#$/ || /^$/) { next }
+        /^#/ { started = 1; sub(/^# ?/, ""); print; next }
+        { exit }' "$0"
 }
 
 usage_error() {
