@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // pvo-wechat-auth-check: checks a machine's set-up for the WeChat login module,
 // for an administrator or a configuration-management run.
 #include "setup_check.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "wechat_auth_plugin.h"
 
 #include "desktop_services.h"

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Gives every tracked source file that has none an SPDX header (the licence and the copyright holder),
 # with Debian's reuse; files that cannot carry one are covered by .reuse/dep5. Safe to run again, for
 # example after new files were merged: files that have a header are left alone. Then the translation

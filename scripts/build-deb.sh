@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package of the plugin and checks it with lintian.
 #   scripts/build-deb.sh [OUTPUT_DIR]    (default: build-deb/ in the source tree)
 # Installs what debian/control names first (scripts/install-deps.sh --package).

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the Debian package that build-deb.sh made: its fields and file list,
 # then extracts it into a scratch root and loads the plugin from there with the
 # host test of an installed tree, then runs the package's autopkgtest

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Runs the headless demo (scripts/run-demo.sh --headless) N times (default 20) and prints, over the runs,
 # the median and the range of
 #   - phone to callback: from the phone page's confirmation (the demo's GET and POST) to the shell's

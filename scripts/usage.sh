@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Sourced by the scripts: `usage` prints the comment block at the top of the
 # script that sources this (its usage), `usage_error MESSAGE` prints the message
 # and the usage to standard error and exits 2.

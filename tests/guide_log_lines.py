@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 """Every warning and info line that the plugin's sources can write appears in the administrator's guide.
 
 Extracts the fixed text of each qCWarning/qCInfo(PVO_QR_ATUH), qWarning() and qInfo() line of

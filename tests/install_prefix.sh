@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # A build folder configured for /usr/local and configured again with
 # -DCMAKE_INSTALL_PREFIX=/usr installs everything under /usr (and /etc); a
 # location given on the command line stays where it was given. Checked on the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Checks an installed tree as the shell and the configuration service meet it: exactly the expected
 // files, a plugin that loads from its module folder with its own resources, valid translations that
 // the plugin shows to a zh_CN user, and readable configuration declarations.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // NetworkManager's connectivity changes while the view is shown and while it is hidden.
 #include "login_flow_host.h"
 #include "mock_service.h"

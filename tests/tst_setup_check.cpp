@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // pvo-wechat-auth-check as an administrator runs it: against the five stand-in services on a private
 // system bus and the development online-login service, with one fault of the set-up per row.
 #include "mock_service.h"

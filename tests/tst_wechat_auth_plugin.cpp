@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The plugin object on its own: the shell's JSON messages, the properties request, the accounts service
 // and the user's translation. The accounts service is a stand-in on a private system bus.
 #include "bus_monitor.h"

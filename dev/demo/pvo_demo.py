@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''The demo's world: a private system bus with the five stand-ins, the development online-login service,
 the configuration that points the plugin at it, and the demo host, all inside one temporary folder.
 
