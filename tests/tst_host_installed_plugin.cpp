@@ -166,8 +166,10 @@ void TestHostInstalledPlugin::initTestCase()
         qInfo("Locations given at configure time, checked where CMake put them: %s",
               PVO_INSTALL_GIVEN_LOCATIONS);
     // The set-up check and its manual page.
-    m_extraFiles = QStringList { docDir + QLatin1Char('/') + GuideName, QStringLiteral(PVO_INSTALL_CHECK_TOOL),
-                                 QStringLiteral(PVO_INSTALL_CHECK_MANUAL), docDir + QStringLiteral("/examples/README") };
+    m_extraFiles
+        = QStringList { docDir + QLatin1Char('/') + GuideName, QStringLiteral(PVO_INSTALL_CHECK_TOOL),
+                        QStringLiteral(PVO_INSTALL_CHECK_MANUAL),
+                        docDir + QStringLiteral("/examples/README") };
     // The administrator files to start from, one per app id.
     for (const QString& appId : ConfigAppIds)
         m_extraFiles.append(docDir + QStringLiteral("/examples/") + appId + QLatin1Char('/') + ConfigName
