@@ -4,7 +4,7 @@
 <context>
     <name>LoginWidget</name>
     <message>
-        <location filename="../login_widget.cpp" line="+248"/>
+        <location filename="../login_widget.cpp" line="+252"/>
         <source>Authentication Success</source>
         <translation>Аутентификация пройдена</translation>
     </message>
