@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Checks the set-up that the WeChat login module of the greeter and the lock screen meets:\n"
         "- the effective value of each configuration key for both app ids, and the file it comes from;\n"
-        "- every administrator file that does not parse, with its line and column;\n"
+        "- every administrator file that does not parse, with its line and column, and each key\n"
+        "  of a file that is ignored (not declared, or of the wrong type);\n"
         "- the accounts service, cloud-sync helper, system network service, NetworkManager and logind\n"
         "  on the system bus: present, answering within 1 s, with the types the module reads;\n"
         "- that both addresses are https, their hosts resolve and a TLS handshake completes with the\n"

@@ -127,6 +127,12 @@ void SetupCheck::checkConfiguration()
         else if (!config->administratorProblem().isEmpty())
             problem(QStringLiteral("%1: %2 (the packaged defaults apply)")
                         .arg(config->administratorPath(), config->administratorProblem()));
+        // A misspelt key keeps the default without a word on the screen.
+        if (config) {
+            const QStringList ignored = config->administratorIgnoredKeys();
+            for (const QString& key : ignored)
+                problem(QStringLiteral("%1: key %2, ignored").arg(config->administratorPath(), key));
+        }
 
         for (const char* key : PluginKeys) {
             const QString keyName = QString::fromLatin1(key);

@@ -311,6 +311,15 @@ void TestSetupCheck::findings_data()
         << "broken file" << uid1000
         << QStringList { "org.orvane.kal.lock/org.orvane.kal.pvo-qrcode-auth-plugin.json: line 2, column 1: "
                          "unterminated object (the packaged defaults apply)" };
+    QTest::newRow("misspelt and mistyped keys")
+        << "ignored keys" << uid1000
+        << QStringList {
+               // In key order.
+               "org.orvane.kal.lock/org.orvane.kal.pvo-qrcode-auth-plugin.json: key checkResultUrl: not "
+               "a string, ignored",
+               "org.orvane.kal.lock/org.orvane.kal.pvo-qrcode-auth-plugin.json: key qrcodeURL: not "
+               "declared, ignored"
+           };
     QTest::newRow("http address") << "http page" << uid1000
                                   << QStringList {
                                          "org.orvane.kal.lock qrcodeUrl \"http://127.0.0.1:",
@@ -396,7 +405,10 @@ void TestSetupCheck::findings()
         checkUrl = QStringLiteral("https://127.0.0.1:1/api/oauth/platform/local/login/check");
     QVERIFY(writeAddresses(qrcodeUrl, checkUrl));
 
-    if (fault == "broken file") {
+    if (fault == "ignored keys") {
+        QVERIFY(writeFile(adminPath(AppIds.at(0)),
+                          "{\"qrcodeURL\": \"" + qrcodeUrl.toUtf8() + "\", \"checkResultUrl\": 443}"));
+    } else if (fault == "broken file") {
         QVERIFY(writeFile(adminPath(AppIds.at(0)), "{\"qrcodeUrl\": \"" + qrcodeUrl.toUtf8() + "\",\n"));
     } else if (fault == "other trust store") {
         m_trust = m_otherFolder.path();

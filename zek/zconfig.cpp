@@ -494,9 +494,11 @@ ZConfig::FileState ZConfig::readAdministratorObject(QJsonObject* object, bool* i
 void ZConfig::applyAdministratorObject(const QJsonObject& object, bool report)
 {
     QMap<QString, QVariant> values;
+    m_administratorIgnoredKeys.clear();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const auto declaration = m_declarations.constFind(it.key());
         if (declaration == m_declarations.constEnd()) {
+            m_administratorIgnoredKeys.append(it.key() + QStringLiteral(": not declared"));
             if (report)
                 qCWarning(lcZConfig) << "Ignoring a key that the configuration does not declare:" << it.key()
                                      << "in" << m_administratorPath;
@@ -504,6 +506,8 @@ void ZConfig::applyAdministratorObject(const QJsonObject& object, bool report)
         }
         const QVariant typed = fromJson(declaration->type, it.value());
         if (!typed.isValid()) {
+            m_administratorIgnoredKeys.append(it.key() + QStringLiteral(": not a ")
+                                              + QLatin1String(typeName(declaration->type)));
             if (report)
                 qCWarning(lcZConfig) << "Ignoring an administrator value that is not a"
                                      << typeName(declaration->type) << ":" << it.key() << "in"

@@ -50,6 +50,9 @@ public:
     // column 7: unterminated object", "not a file"...); empty when it was read
     // or is absent.
     QString administratorProblem() const { return m_administratorProblem; }
+    // The administrator file's keys that its last read ignored, each with why ("not declared", "not a
+    // string"...), sorted by key.
+    QStringList administratorIgnoredKeys() const { return m_administratorIgnoredKeys; }
     // Where the key's value comes from: the administrator file when it sets
     // the key, else the declaration; empty for a key that is not declared.
     QString valueSource(const QString& key) const;
@@ -107,6 +110,7 @@ private:
     const QMap<QString, Declaration> m_declarations;
     QMap<QString, QVariant> m_administratorValues;
     QString m_administratorProblem;
+    QStringList m_administratorIgnoredKeys;
     QByteArray m_reportedOutcome;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_reloadTimer = nullptr;
