@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // A page that floods the plugin with success reports while the check is slow: one check is sent for
 // the page, threads and descriptors stay where they were, the shell hears nothing of a refused check
 // and exactly one login of a confirmed one, and all of it runs under a lowered descriptor limit (a lock

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The page runs in a web profile of its own, held in memory: a service worker it registers never
 // answers a later load in place of the server, and what alice's page stored (local and session storage,
 // IndexedDB, the Cache API) is gone for bob's page and for the page after a renderer's death.
