@@ -444,6 +444,10 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
         return;
     }
 
+    // Another user's page, and the first page after a renderer's death, start
+    // in a new web profile: nothing the previous page stored reaches them.
+    const bool renewProfile = (m_pageUser.valid && (m_pageUser.uid != uid || m_pageUser.name != userName))
+        || m_webView->isRenderProcessGone();
     const QString sessionState = m_webChannelClient->refreshSessionState();
     m_pageUser = PageUser { true, uid, userName, sessionState };
 
@@ -477,6 +481,8 @@ void LoginWidget::onUbidFinished(const QString& ubid, uid_t uid, const QString& 
     const QString address = baseUrl + QLatin1String("?state=") + sessionState + QLatin1String("&ubid=")
         + QString::fromLatin1(QUrl::toPercentEncoding(ubid));
     qCInfo(PVO_QR_ATUH) << "Load url:" << address;
+    if (renewProfile)
+        m_webView->renewProfile();
     m_webView->clearCookie();
     m_webView->loadQrPage(QUrl(address, QUrl::TolerantMode));
 }
@@ -647,8 +653,10 @@ void LoginWidget::onAuthStateChanged(int authState, const QString& key)
             rejectForChangedUser();
             return;
         }
-        m_pendingChecks.append(m_pageUser);
-        m_httpRequest->checkAuthResult(m_webChannelClient->sessionState(), key);
+        // A report set aside by the checker (its page's check is pending or
+        // was confirmed) has no answer to wait for.
+        if (m_httpRequest->checkAuthResult(m_webChannelClient->sessionState(), key))
+            m_pendingChecks.append(m_pageUser);
         return;
     }
 
