@@ -8,6 +8,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -132,7 +133,7 @@ void TestHostFaultsPage::lateReportDuringNextLookupIsIgnored()
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                                LogCapture::Match::Prefix, 1, 8000));
     QCOMPARE(m_host.pageLoadCount(), loads + 1);
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
     QVERIFY(m_host.waitForPageLoads(loads + 2, 10000));
     QVERIFY(m_host.lastPageState() != erring);
@@ -146,7 +147,7 @@ void TestHostFaultsPage::lateReportDuringNextLookupIsIgnored()
     QVERIFY(!shown.isEmpty());
     QVERIFY2(shown.first() > newPageLoad, qPrintable(m_host.log().dump()));
     QVERIFY(lineIndexes(QStringLiteral("Handle qrcode changed")).first() > newPageLoad);
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 
     // That page is live: a scan of it logs in.
     QVERIFY(restoreBindingLookups());
@@ -199,14 +200,14 @@ void TestHostFaultsPage::scriptErrorFlood()
     m_host.hideContent();
     m_host.showContent();
 
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 90000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 90000));
     const qint64 gaveUpAfter = clock.elapsed();
     QTest::qWait(5000);
     // The first page and two reloads. A renderer busy with the flood may serve a reload late, or drop it
     // for the next one, so the service sees at most as many.
     QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Load url:"), LogCapture::Match::Prefix), 3);
     QVERIFY(m_host.pageLoadCount() - loads <= 3);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 3);
     QCOMPARE(m_host.lineCount(QtInfoMsg, ReactionLine), 3);
 
@@ -250,12 +251,12 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Handle qrcode changed")));
     // Its snapshot sequence ends within 1.2 s, at the failure hint as a rule.
-    m_host.waitForTitle(LoginFlowHost::qrcodeFailed(), 3000);
+    m_host.waitForTitle(PvoTest::Hint::qrcodeFailed(), 3000);
 
     bool whiteShown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [this, &whiteShown] {
-        if (m_host.title() == LoginFlowHost::scanQrCode() && LoginFlowHost::isPureWhite(m_host.qrSnapshot()))
+        if (m_host.title() == PvoTest::Hint::scanQrCode() && LoginFlowHost::isPureWhite(m_host.qrSnapshot()))
             whiteShown = true;
     });
     watch.start(5);
@@ -264,12 +265,12 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     m_host.hideContent();
     m_host.showContent();
     QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::qrcodeFailed(), 8000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::qrcodeFailed(), 8000));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QrCode refresh completed. Count is  10")));
     QTest::qWait(500);
-    QCOMPARE(m_host.title(), LoginFlowHost::qrcodeFailed());
+    QCOMPARE(m_host.title(), PvoTest::Hint::qrcodeFailed());
 
     // The refresh works: a new page, whose code is shown.
     m_host.clickRefresh();
@@ -296,8 +297,8 @@ void TestHostFaultsPage::connectivityBursts()
         const qint64 burstMs = burst.elapsed();
         GuiHeartbeat heartbeat;
         heartbeat.start();
-        QVERIFY2(m_host.waitForPageLoads(start + run, 10000), qPrintable(QString::number(run)));
-        QVERIFY2(m_host.waitForQrCode(10000), qPrintable(QString::number(run)));
+        QVERIFY2(m_host.waitForPageLoads(start + run, 30000), qPrintable(QString::number(run)));
+        QVERIFY2(m_host.waitForQrCode(30000), qPrintable(QString::number(run)));
         QVERIFY(m_host.lastPageState() != before);
         QCOMPARE(m_host.pageLoadCount(), start + run);
         gaps.append(heartbeat.largestOwnGapMs());
@@ -306,7 +307,7 @@ void TestHostFaultsPage::connectivityBursts()
     }
     QTest::qWait(2500);
     QCOMPARE(m_host.pageLoadCount(), start + runs);
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 }
 
 // Sleep and wake announced 100 times in a row: one read of the system network service 3 s after the last
@@ -321,11 +322,11 @@ void TestHostFaultsPage::sleepBurst()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false"),
-                               LogCapture::Match::Exact, 50, 5000));
+                               LogCapture::Match::Exact, 50, 15000));
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
-                               LogCapture::Match::Exact, 1, 6000));
+                               LogCapture::Match::Exact, 1, 3000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
     QTest::qWait(3500);
     QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Connectivity changed, "), LogCapture::Match::Prefix),

@@ -78,7 +78,7 @@ void TestHostLoginFlow::loginStepByStep()
     QWidget* content = m_host.content();
     QVERIFY(content);
     QCOMPARE(content->accessibleName(), QStringLiteral("PvoQrAuthWidget"));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QTest::qWait(300);
@@ -138,7 +138,7 @@ void TestHostLoginFlow::loginStepByStep()
         checks.constFirst().body,
         QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(m_keys.constFirst(), load.state).toUtf8());
 
-    QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+    QCOMPARE(m_host.title(), PvoTest::Hint::authSuccess());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
     QVERIFY(!m_host.overlayShown());
     QVERIFY(!m_host.spinnerRunning());
@@ -179,7 +179,7 @@ void TestHostLoginFlow::twoSuccessesInARow()
         bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(first.key, state).toUtf8()));
     QVERIFY(
         bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(second.key, state).toUtf8()));
-    QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+    QCOMPARE(m_host.title(), PvoTest::Hint::authSuccess());
 }
 
 void TestHostLoginFlow::bindingIdIsPercentEncoded()

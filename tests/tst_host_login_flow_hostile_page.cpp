@@ -191,7 +191,7 @@ void TestHostLoginFlowHostilePage::hostileActs()
     // The configured page is still there, with its code on screen.
     QVERIFY2(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/')),
              qPrintable(ShellGuard::pageUrl(m_host.content())));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
 }
 

@@ -55,7 +55,6 @@ private slots:
     void threeErrorsAfterReports();
 
 private:
-    bool freshPage();
     bool goOffline();
     bool restoreFullConnectivity();
 
@@ -70,14 +69,6 @@ void TestHostLoginFlowJsErrors::initTestCase()
     QVERIFY(m_host.waitForQrCode());
 }
 
-bool TestHostLoginFlowJsErrors::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
-}
-
 // Announcing sleep forces the stored connectivity to 0 without any hint; no wake follows in the case.
 bool TestHostLoginFlowJsErrors::goOffline()
 {
@@ -85,7 +76,7 @@ bool TestHostLoginFlowJsErrors::goOffline()
         || !m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: true")))
         return false;
     m_offline = true;
-    return m_host.title() == LoginFlowHost::scanQrCode();
+    return m_host.title() == PvoTest::Hint::scanQrCode();
 }
 
 // The way the network comes back: a change to full connectivity reloads 2 s later. The network service
@@ -109,7 +100,7 @@ void TestHostLoginFlowJsErrors::init()
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     if (m_offline)
         QVERIFY(restoreFullConnectivity());
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     m_host.log().clear();
 }
 
@@ -121,7 +112,7 @@ void TestHostLoginFlowJsErrors::errorAfterReport()
     const int loads = m_host.pageLoadCount();
     QVERIFY(m_host.service()->triggerJsError());
     QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 
     QElapsedTimer clock;
     clock.start();
@@ -147,7 +138,7 @@ void TestHostLoginFlowJsErrors::threeErrorsBeforeReports()
 
     const QString reaction = reactionLine(FullConnectivity);
     QVERIFY(m_host.waitForLine(QtInfoMsg, reaction, PvoTest::LogCapture::Match::Exact, 3, 15000));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 2000));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QCOMPARE(m_host.pageLoadCount(), loads + 3);
     QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 3);
@@ -155,7 +146,7 @@ void TestHostLoginFlowJsErrors::threeErrorsBeforeReports()
 
     QTest::qWait(2500);
     QCOMPARE(m_host.pageLoadCount(), loads + 3);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 
     // The count was reset: the next erring page reloads again.
     m_host.log().clear();
@@ -186,7 +177,7 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
         // instead (the page reports a server error), and refresh while the connectivity is not full.
         QVERIFY(goOffline());
         QVERIFY(m_host.service()->queueOutcome(QStringLiteral("AS_SERVER_ERROR")).ok);
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::verifyFailed()));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::verifyFailed()));
         m_host.log().clear();
         m_host.clickRefresh();
     }
@@ -198,7 +189,7 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
     QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                                PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     const QString erring = m_host.lastPageState();
     QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact, 1,
@@ -219,11 +210,11 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
 
     // The reaction loaded nothing, and the load time-out still bounds the wait: about 10 s after the load
     // the network hint replaces the spinner.
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2"),
                                PvoTest::LogCapture::Match::Exact, 1, 12000));
     QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 1000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 1000));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QCOMPARE(m_host.pageLoadCount(), loads + 1);
 }
@@ -254,20 +245,20 @@ void TestHostLoginFlowJsErrors::threeErrorsAfterReports()
             QVERIFY2(m_host.waitForQrCode(8000), qPrintable(m_host.title()));
         } else {
             QTest::qWait(300);
-            QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+            QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
             QCOMPARE(m_host.pageLoadCount(), loads);
         }
     }
 
     if (full) {
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 2000));
         // Given up: no reload follows.
         QTest::qWait(2500);
         QCOMPARE(m_host.pageLoadCount(), loads + 2);
         return;
     }
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 1000));
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 1000));
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QCOMPARE(m_host.pageLoadCount(), loads);

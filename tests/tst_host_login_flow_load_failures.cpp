@@ -2,6 +2,7 @@
 // reload counter that a good load resets.
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -42,7 +43,8 @@ QList<qint64> TestHostLoginFlowLoadFailures::waitForFailures(const QList<int>& c
     for (int i = 0; i < counts.size(); ++i) {
         const QString line = QStringLiteral("Load url failed, retry times: %1").arg(counts.at(i));
         const int seen = m_host.lineCount(QtWarningMsg, line);
-        if (!m_host.waitForLine(QtWarningMsg, line, PvoTest::LogCapture::Match::Exact, seen + 1, 10000))
+        if (!m_host.waitForLine(QtWarningMsg, line, PvoTest::LogCapture::Match::Exact, seen + 1,
+                                2000 + PvoTest::LoadAllowanceMs))
             return gaps;
         if (i > 0)
             gaps.append(clock.elapsed());
@@ -57,10 +59,12 @@ void TestHostLoginFlowLoadFailures::fourFailuresInARow()
 
     const QList<qint64> gaps = waitForFailures({ 0, 1, 2, 3 });
     QCOMPARE(gaps.size(), 3);
-    for (qint64 gap : gaps)
-        QVERIFY2(gap >= 1900 && gap < 4000, qPrintable(QString::number(gap)));
+    for (qint64 gap : gaps) {
+        QVERIFY2(gap >= 1900 && gap < 2000 + PvoTest::LoadAllowanceMs, qPrintable(QString::number(gap)));
+        PVO_REAL_TIME_LESS(gap, 4000);
+    }
     QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
 
@@ -78,7 +82,7 @@ void TestHostLoginFlowLoadFailures::fourFailuresInARow()
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: "),
                                PvoTest::LogCapture::Match::Prefix, 1, 8000));
     QCOMPARE(m_host.pageLoadCount(), 4);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 }
 
 void TestHostLoginFlowLoadFailures::nextCycleGivesUpAfterTwoReloads()
@@ -90,7 +94,7 @@ void TestHostLoginFlowLoadFailures::nextCycleGivesUpAfterTwoReloads()
     const QList<qint64> gaps = waitForFailures({ 1, 2, 3 });
     QCOMPARE(gaps.size(), 2);
     QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QCOMPARE(m_host.pageLoadCount(), before + 3);
     QCOMPARE(m_host.service()->sessions().size(), 2);
     QVERIFY(!m_host.hasLine(QtWarningMsg, QStringLiteral("Load url failed, retry times: 0")));
@@ -111,7 +115,7 @@ void TestHostLoginFlowLoadFailures::goodLoadResetsTheCount()
     const QList<qint64> gaps = waitForFailures({ 0, 1, 2, 3 });
     QCOMPARE(gaps.size(), 3);
     QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowLoadFailures)

@@ -39,12 +39,12 @@ void TestHostLoginFlowLoadTimeout::loadTimeout()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url successful")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2"),
                                PvoTest::LogCapture::Match::Exact, 1, 12000));
     QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
     QCOMPARE(m_host.pageLoadCount(), 1);
@@ -58,7 +58,7 @@ void TestHostLoginFlowLoadTimeout::lateReportAfterTimeoutDoesNotSwitch()
     QVERIFY(QMetaObject::invokeMethod(client, "qrcodeLoadFinished"));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                            PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     m_host.clickRefresh();
@@ -81,7 +81,7 @@ void TestHostLoginFlowLoadTimeout::hideAndShowDuringLoad()
     m_host.hideContent();
     m_host.showContent();
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Qrcode url is loading, do nothing")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
     QVERIFY(m_host.waitForQrCode());
     QCOMPARE(m_host.pageLoadCount(), loads + 1);

@@ -37,7 +37,7 @@ void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QVERIFY(m_host.spinnerRunning());
 
@@ -47,8 +47,8 @@ void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
     // The period began while the window was being shown, before this clock, and a coarse timer may end
     // up to 5 % early.
     QVERIFY2(clock.elapsed() >= 9000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
@@ -64,10 +64,10 @@ void TestHostLoginFlowLoading::loadingPeriodWithNetwork()
     m_host.showContent();
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QTRY_COMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(m_host.systemNetwork()->setConnectivity(4));
     QTest::qWait(2000);
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.pageLoadCount(), 0);
 
     QVERIFY(m_host.waitForLine(

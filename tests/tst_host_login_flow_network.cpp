@@ -49,7 +49,7 @@ void TestHostLoginFlowNetwork::sameValueChangesNothing()
     QVERIFY(setConnectivity(4));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  4  -->  4")));
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint:"), PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 }
 
 void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
@@ -58,15 +58,15 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
     const QString before = m_host.lastPageState();
     QVERIFY(setConnectivity(1));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  4  -->  1")));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
 
     QVERIFY(setConnectivity(4));
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QVERIFY(m_host.waitForLine(
@@ -81,14 +81,14 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
 void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
 {
     QVERIFY(setConnectivity(1));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     const int loads = m_host.pageLoadCount();
     m_host.log().clear();
 
     QVERIFY(setConnectivity(4));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(setConnectivity(1));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     // The delayed load finds the network gone again and loads nothing.
     QVERIFY(m_host.waitForLine(
         QtInfoMsg,
@@ -96,7 +96,7 @@ void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
     QTest::qWait(1000);
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
     QCOMPARE(m_host.pageLoadCount(), loads);
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
 
     QVERIFY(setConnectivity(4));
     QVERIFY(m_host.waitForPageLoads(loads + 1));
@@ -106,12 +106,12 @@ void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
 void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
 {
     m_host.hideContent();
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     const int loads = m_host.pageLoadCount();
 
     // Lost while hidden: the network hint at once.
     QVERIFY(setConnectivity(2));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
 
     // Regained while hidden: only remembered.
@@ -119,7 +119,7 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
     QVERIFY(setConnectivity(4));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  2  -->  4")));
     QTest::qWait(2500);
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Delay load url after network connected"),
                             PvoTest::LogCapture::Match::Prefix));
     QCOMPARE(m_host.pageLoadCount(), loads);

@@ -92,7 +92,7 @@ void TestHostLoginFlowPageAddress::configuredAddress()
 
     QVERIFY(QMetaObject::invokeMethod(m_host.content(), "loadQrUrl"));
     if (!allowed) {
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 5000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 5000));
         QCOMPARE(m_host.lines(QtWarningMsg, QStringLiteral("Refuse to load qrcode url")),
                  QStringList { QStringLiteral("Refuse to load qrcode url, it is neither https nor http to a "
                                               "loopback address: ")
@@ -100,7 +100,7 @@ void TestHostLoginFlowPageAddress::configuredAddress()
         QVERIFY(m_host.lines(QtInfoMsg, QStringLiteral("Load url:")).isEmpty());
         QTest::qWait(1000);
         QCOMPARE(m_host.pageLoadCount(), loads);
-        QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+        QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
         QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
         return;
     }
@@ -108,7 +108,7 @@ void TestHostLoginFlowPageAddress::configuredAddress()
         QVERIFY(m_host.waitForLine(QtWarningMsg,
                                    QStringLiteral("Certificate error, refused: ") + QString::number(-202),
                                    LogCapture::Match::Prefix));
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 20000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 20000));
         QCOMPARE(m_host.pageLoadCount(), loads);
         return;
     }

@@ -43,8 +43,6 @@ public slots:
     void switchUserOnScan(int authState);
 
 private:
-    bool freshPage();
-
     LoginFlowHost m_host;
     bool m_switchOnScan = false;
 };
@@ -68,22 +66,14 @@ void TestHostLoginFlowUser::init()
 {
     m_switchOnScan = false;
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    if (m_host.title() != LoginFlowHost::scanQrCode())
-        QVERIFY(freshPage());
-}
-
-bool TestHostLoginFlowUser::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
+    if (m_host.title() != PvoTest::Hint::scanQrCode())
+        QVERIFY(m_host.showFreshPage());
 }
 
 void TestHostLoginFlowUser::languageChangeReappliesNetworkHint()
 {
     QVERIFY(m_host.networkManager()->setConnectivity(1));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure()));
 
     m_host.log().clear();
     m_host.changeUser(QStringLiteral("bob"), BobUid);
@@ -96,8 +86,8 @@ void TestHostLoginFlowUser::languageChangeReappliesNetworkHint()
              QStringList { QStringLiteral("Set hint: 5") });
 
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure()));
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure()));
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
 
     QVERIFY(m_host.networkManager()->setConnectivity(4));
     QVERIFY(m_host.waitForQrCode());
@@ -116,13 +106,13 @@ void TestHostLoginFlowUser::languageChangeReappliesQrCode()
     QCOMPARE(m_host.pageLoadCount(), loads);
 
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::scanQrCode()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::scanQrCode()));
 }
 
 void TestHostLoginFlowUser::switchBetweenLoadAndScan()
 {
     // alice's code is on screen; the shell switches to bob without a reload; alice's WeChat scans.
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     m_host.clearAuthCalls();
     m_host.log().clear();
     m_host.changeUser(QStringLiteral("bob"), BobUid);
@@ -141,7 +131,7 @@ void TestHostLoginFlowUser::switchBetweenLoadAndScan()
     QVERIFY(m_host.authCalls().isEmpty());
 
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::verifyFailed()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::verifyFailed()));
 }
 
 void TestHostLoginFlowUser::switchUserOnScan(int authState)
@@ -156,7 +146,7 @@ void TestHostLoginFlowUser::switchBetweenScanAndAnswer()
 {
     // The switch comes while the check is on its way: the plugin's own handler has sent it already when
     // this one runs (connections are called in the order they were made).
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     QObject* client = m_host.webChannelClient();
     QVERIFY(client);
     QVERIFY(connect(client, SIGNAL(authStateChanged(int, QString)), this, SLOT(switchUserOnScan(int))));

@@ -323,12 +323,12 @@ bool LoginFlowHost::waitForQrCode(int timeoutMs, const QString& title)
         timeoutMs);
 }
 
-bool LoginFlowHost::showFreshPage(int timeoutMs)
+bool LoginFlowHost::showFreshPage(int timeoutMs, const QString& title)
 {
     const int loads = pageLoadCount();
     hideContent();
     showContent();
-    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCode(timeoutMs);
+    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCode(timeoutMs, title);
 }
 
 int LoginFlowHost::pageLoadCount() const
