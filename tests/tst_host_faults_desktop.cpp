@@ -273,10 +273,14 @@ void TestHostFaultsDesktop::systemNetworkFaults()
     m_host.log().clear();
     QVERIFY(m_host.logind()->emitPrepareForSleep(true));
     QVERIFY(m_host.logind()->emitPrepareForSleep(false));
-    QVERIFY(m_host.waitForLine(QtInfoMsg,
-                               fault == Fault::Healthy ? QStringLiteral("Connectivity changed,  0  -->  4")
-                                                       : QStringLiteral("Connectivity changed,  0  -->  0"),
-                               LogCapture::Match::Exact, 1, 3000 + PvoTest::LoadAllowanceMs));
+    if (fault == Fault::Healthy) {
+        // A change from 0: the spinner, then a load.
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
+    } else {
+        // The read finds no network again: no change on screen, its log line is its only trace.
+        QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  0"),
+                                   LogCapture::Match::Exact, 1, 3000 + PvoTest::LoadAllowanceMs));
+    }
     if (fault == Fault::Healthy) {
         QVERIFY(m_host.waitForPageLoads(loads + 1));
         QVERIFY(m_host.waitForQrCode());

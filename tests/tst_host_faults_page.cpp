@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 using PvoTest::GuiHeartbeat;
@@ -53,6 +55,8 @@ private:
     // Index of the count-th plugin line (1-based) that starts with prefix, -1 if none.
     int lineIndex(const QString& prefix, int count = 1);
     QList<int> lineIndexes(const QString& prefix);
+    // Runs a trivial script in the view's page and waits for its result, or for the end of its renderer.
+    bool waitForRendererAnswer(int timeoutMs = 60000);
 
     LoginFlowHost m_host;
     GuiHeartbeat m_heartbeat;
@@ -112,6 +116,32 @@ void TestHostFaultsPage::cleanup()
     QVERIFY(restoreBindingLookups());
 }
 
+bool TestHostFaultsPage::waitForRendererAnswer(int timeoutMs)
+{
+    auto* view = m_host.content() ? m_host.content()->findChild<QWebEngineView*>() : nullptr;
+    if (!view)
+        return false;
+    // A renderer that the plugin ends meanwhile (it ends one that stops answering) delivers nothing more
+    // either.
+    if (view->page()->renderProcessPid() == 0)
+        return true;
+    bool answered = false;
+    QMetaObject::Connection ended
+        = connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, [&answered] {
+              answered = true;
+          });
+    view->page()->runJavaScript(QStringLiteral("0"), [&answered](const QVariant&) {
+        answered = true;
+    });
+    const bool done = QTest::qWaitFor(
+        [&answered] {
+            return answered;
+        },
+        timeoutMs);
+    disconnect(ended);
+    return done;
+}
+
 // Review fault 1: the erring page reports more than 2 s after its error, while the reload's binding-id
 // lookup is under way. That report is the old page's: the view must wait for the new page's own report and
 // show the new page's code.
@@ -152,7 +182,8 @@ void TestHostFaultsPage::lateReportDuringNextLookupIsIgnored()
     // That page is live: a scan of it logs in.
     QVERIFY(restoreBindingLookups());
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     m_host.clearAuthCalls();
 }
 
@@ -181,7 +212,8 @@ void TestHostFaultsPage::heldBackReportDoesNotTimeOutTheReload()
 
     QVERIFY(restoreBindingLookups());
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     m_host.clearAuthCalls();
 }
 
@@ -225,11 +257,18 @@ void TestHostFaultsPage::scriptErrorFlood()
     QVERIFY2(bytes < 256 * 1024, qPrintable(QString::number(bytes)));
     // A handful of lines per page, then one count for the rest.
     QVERIFY2(scriptLines <= 3 * 5, qPrintable(QString::number(scriptLines)));
+
+    // The refresh starts a clean cycle, once the flooding pages are done. A renderer busy with a flood
+    // serves the next load only after it, and delivers the flood's messages after that load has begun:
+    // counted against the refresh's page, they would reload it as an erring page (the flake this program
+    // had on a loaded machine). So the loads the cycle started are let through, then the renderer must
+    // answer a script, which it does after the messages before it.
+    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
+    m_host.waitForPageLoads(loads + 3, 15000);
+    QVERIFY(waitForRendererAnswer());
+    // The rest of a page's errors is counted once the next page has begun.
     QVERIFY(m_host.hasLine(QtWarningMsg, QStringLiteral("JavaScript errors not logged for the page:"),
                            LogCapture::Match::Prefix));
-
-    // The refresh starts a clean cycle.
-    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     const int served = m_host.pageLoadCount();
     m_host.clickRefresh();
     QVERIFY(m_host.waitForPageLoads(served + 1, 30000));
@@ -249,8 +288,8 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     m_host.hideContent();
     m_host.showContent();
     QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Handle qrcode changed")));
-    // Its snapshot sequence ends within 1.2 s, at the failure hint as a rule.
+    // It reports: the code's title, then within 1.2 s of snapshots the failure hint as a rule.
+    QVERIFY(!m_host.waitForTitleOf({ PvoTest::Hint::scanQrCode(), PvoTest::Hint::qrcodeFailed() }).isEmpty());
     m_host.waitForTitle(PvoTest::Hint::qrcodeFailed(), 3000);
 
     bool whiteShown = false;
@@ -323,8 +362,8 @@ void TestHostFaultsPage::sleepBurst()
     clock.start();
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false"),
                                LogCapture::Match::Exact, 50, 15000));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
-                               LogCapture::Match::Exact, 1, 3000 + PvoTest::LoadAllowanceMs));
+    // The read 3 s after the last wake: a change from 0, the spinner, then one load.
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());

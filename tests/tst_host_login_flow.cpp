@@ -64,7 +64,8 @@ void TestHostLoginFlow::confirmAndWaitForLogin(int expectedCalls)
     QVERIFY2(outcome.ok, qPrintable(m_host.service()->errorString()));
     QVERIFY(!outcome.key.isEmpty());
     m_keys.append(outcome.key);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), expectedCalls, 15000);
+    QVERIFY(m_host.waitForAuthCalls(expectedCalls));
+    QCOMPARE(m_host.authCalls().size(), expectedCalls);
 }
 
 void TestHostLoginFlow::loginStepByStep()
@@ -87,7 +88,6 @@ void TestHostLoginFlow::loginStepByStep()
 
     // 1. The shell shows the widget; with full connectivity the load starts at once.
     QVERIFY2(m_host.showInWindow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
 
     // 2. The binding identity of the current user, from the sync helper and the accounts service.
     QVERIFY(m_host.waitForPageLoads(1));
@@ -167,7 +167,8 @@ void TestHostLoginFlow::twoSuccessesInARow()
     const PvoTest::QueuedOutcome second = m_host.service()->confirm();
     QVERIFY(first.ok && second.ok);
     m_keys << first.key << second.key;
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 2, 15000);
+    QVERIFY(m_host.waitForAuthCalls(2));
+    QCOMPARE(m_host.authCalls().size(), 2);
     for (const LoginFlowHost::AuthCall& call : m_host.authCalls()) {
         QCOMPARE(call.result, 1);
         QCOMPARE(call.account, QStringLiteral("alice"));

@@ -199,7 +199,8 @@ void TestHostLoginFlowHostilePage::scanStillLogsIn()
 {
     QVERIFY(m_host.authCalls().isEmpty());
     QVERIFY(m_host.service()->confirm(m_state).ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().first().result, 1);
     QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
     QVERIFY(m_shell->strayWindows().isEmpty());

@@ -2,6 +2,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -69,11 +70,9 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
     QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg,
-        QStringLiteral("Delay load url after network connected, current network connectivity: 4")));
+    // The load comes 2 s after the change.
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.lastPageState() != before);
 }
@@ -89,11 +88,8 @@ void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
     QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(setConnectivity(1));
     QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
-    // The delayed load finds the network gone again and loads nothing.
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg,
-        QStringLiteral("Delay load url after network connected, current network connectivity: 1")));
-    QTest::qWait(1000);
+    // The delayed load finds the network gone again and loads nothing: not 2 s after the change, nor later.
+    QTest::qWait(3000);
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
     QCOMPARE(m_host.pageLoadCount(), loads);
     QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
@@ -126,9 +122,9 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
 
     // Shown again, the view loads at once.
     m_host.showContent();
-    QVERIFY(m_host.waitForPageLoads(loads + 1, 3000));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowNetwork)

@@ -172,7 +172,8 @@ void TestHostLoginFlowOutcomes::refreshStartsNewCycle()
 
     // The new session is the one that logs in.
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().constFirst().account, QStringLiteral("alice"));
     const QList<PvoTest::CheckRequest> checks = m_host.service()->checkRequests();
     QCOMPARE(checks.size(), 1);

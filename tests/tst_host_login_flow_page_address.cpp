@@ -105,10 +105,11 @@ void TestHostLoginFlowPageAddress::configuredAddress()
         return;
     }
     if (address.startsWith(QLatin1String("https"))) {
-        QVERIFY(m_host.waitForLine(QtWarningMsg,
-                                   QStringLiteral("Certificate error, refused: ") + QString::number(-202),
-                                   LogCapture::Match::Prefix));
         QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 20000));
+        // Refused for its certificate, which the service's CA does not sign for the web engine.
+        QVERIFY(m_host.hasLine(QtWarningMsg,
+                               QStringLiteral("Certificate error, refused: ") + QString::number(-202),
+                               LogCapture::Match::Prefix));
         QCOMPARE(m_host.pageLoadCount(), loads);
         return;
     }
@@ -116,7 +117,7 @@ void TestHostLoginFlowPageAddress::configuredAddress()
     QCOMPARE(m_host.pageLoadCount(), loads + 1);
     QVERIFY(m_host.lines(QtWarningMsg, QStringLiteral("Refuse to load qrcode url")).isEmpty());
     QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_host.authCalls().isEmpty(), 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
     m_host.clearAuthCalls();
 }
 

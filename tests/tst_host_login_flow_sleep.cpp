@@ -50,13 +50,13 @@ void TestHostLoginFlowSleep::sleepAndWake()
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false")));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
-                               PvoTest::LogCapture::Match::Exact, 1, 3000 + PvoTest::LoadAllowanceMs));
+    // The read 3 s after the wake finds full connectivity: a change from 0, so a load follows.
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
     const qint64 changedAt = clock.elapsed();
     QVERIFY2(changedAt >= 2800 && changedAt < 3000 + PvoTest::LoadAllowanceMs,
              qPrintable(QString::number(changedAt)));
     PVO_REAL_TIME_LESS(changedAt, 4500);
-    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4")));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
 
     QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));

@@ -97,11 +97,12 @@ void TestHostLoginFlowUser::languageChangeReappliesQrCode()
 {
     m_host.log().clear();
     const int loads = m_host.pageLoadCount();
+    const qint64 snapshotBefore = m_host.qrSnapshot().cacheKey();
     m_host.changeUser(QStringLiteral("bob"), BobUid);
     QVERIFY(m_host.waitForTitle(GermanScanQrCode));
     // The frame takes the code hint again: a new snapshot of the same page, no reload.
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Handle qrcode changed")));
-    QTRY_VERIFY(!m_host.qrSnapshot().isNull() && !LoginFlowHost::isPureWhite(m_host.qrSnapshot()));
+    QTRY_VERIFY(!m_host.qrSnapshot().isNull() && m_host.qrSnapshot().cacheKey() != snapshotBefore
+                && !LoginFlowHost::isPureWhite(m_host.qrSnapshot()));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
     QCOMPARE(m_host.pageLoadCount(), loads);
 
@@ -156,12 +157,12 @@ void TestHostLoginFlowUser::switchBetweenScanAndAnswer()
 
     const int checks = m_host.service()->checkRequests().size();
     QVERIFY(m_host.service()->confirm().ok);
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Login success")));
+    QVERIFY(m_host.waitForCheckRequests(checks + 1));
+    QVERIFY(m_host.waitForTitle(GermanVerifyFailed));
     QVERIFY(!m_switchOnScan);
     QCOMPARE(m_host.service()->checkRequests().size(), checks + 1);
     QVERIFY(m_host.hasLine(QtWarningMsg,
                            QStringLiteral("The QR code was loaded for another user, ignore this login")));
-    QVERIFY(m_host.waitForTitle(GermanVerifyFailed));
     QTest::qWait(500);
     QVERIFY(m_host.authCalls().isEmpty());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Authenticate finished, is successful: true")));
@@ -181,7 +182,8 @@ void TestHostLoginFlowUser::pageLoadedForNewUserLogsHimIn()
     QCOMPARE(m_host.service()->pageLoads().constLast().ubid, BobUbid);
     m_host.clearAuthCalls();
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().constFirst().account, QStringLiteral("bob"));
     QCOMPARE(m_host.authCalls().constFirst().result, 1);
 }

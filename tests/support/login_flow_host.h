@@ -123,6 +123,12 @@ public:
     bool waitForTitle(const QString& title, int timeoutMs = 15000);
     bool waitForQrCode(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     bool waitForPageLoads(int count, int timeoutMs = 15000);
+    // Waits until the shell has heard of count logins or failures in all (its authenticated signal).
+    bool waitForAuthCalls(int count, int timeoutMs = 15000);
+    // Waits until the service has seen count result checks in all.
+    bool waitForCheckRequests(int count, int timeoutMs = 15000);
+    // Waits until the title is one of titles; the title shown then, empty on time-out.
+    QString waitForTitleOf(const QStringList& titles, int timeoutMs = 15000);
     // Hides and shows the content, which loads a new page, and waits for its code on screen under title.
     bool showFreshPage(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     int pageLoadCount() const;

@@ -9,6 +9,9 @@ namespace PvoTest {
 // runs that CTest labels "perf" set PVO_TEST_PERF and run one at a time, after the functional suite. A
 // functional run, which may share the machine with anything, only logs the figures.
 bool judgesRealTime();
+// Prints a figure that this run does not judge to the test output, past the message handlers, so that
+// tests which read the log see no line of it.
+void logRealTimeFigure(const char* figure, qint64 valueMs, qint64 boundMs);
 
 // What a functional test allows a loaded machine (every core busy) to add to a time the plugin keeps:
 // it checks the time's lower bound as it stands and its upper bound plus this; the perf run checks the
@@ -29,6 +32,6 @@ constexpr int LoadAllowanceMs = 15000;
                                     .arg(pvoFigure)                                                          \
                                     .arg(pvoBound)));                                                        \
         } else {                                                                                             \
-            qInfo("%s: %lld ms (bound %lld ms, judged in the perf run)", #figure, pvoFigure, pvoBound);      \
+            PvoTest::logRealTimeFigure(#figure, pvoFigure, pvoBound);                                        \
         }                                                                                                    \
     } while (false)
