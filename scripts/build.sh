@@ -33,8 +33,8 @@ pvo_build() {
     else
         cmake -S "$pvo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVO_SANITIZE="$sanitize"
     fi
-    # As many jobs as this process may use cores (nproc follows the CPU affinity).
-    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+    # As many jobs as this process may use cores (nproc follows the CPU affinity), or PVO_BUILD_JOBS.
+    cmake --build "$dir" -j "${PVO_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
 pvo_web_engine_environment() {
