@@ -18,6 +18,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <memory>
+
 using PvoTest::GuiHeartbeat;
 using PvoTest::LogCapture;
 using PvoTest::LoginFlowHost;
@@ -125,17 +127,18 @@ bool TestHostFaultsPage::waitForRendererAnswer(int timeoutMs)
     // either.
     if (view->page()->renderProcessPid() == 0)
         return true;
-    bool answered = false;
+    // Shared with the script's callback, which may come after this function has given up.
+    const auto answered = std::make_shared<bool>(false);
     QMetaObject::Connection ended
-        = connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, [&answered] {
-              answered = true;
+        = connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, [answered] {
+              *answered = true;
           });
-    view->page()->runJavaScript(QStringLiteral("0"), [&answered](const QVariant&) {
-        answered = true;
+    view->page()->runJavaScript(QStringLiteral("0"), [answered](const QVariant&) {
+        *answered = true;
     });
     const bool done = QTest::qWaitFor(
-        [&answered] {
-            return answered;
+        [answered] {
+            return *answered;
         },
         timeoutMs);
     disconnect(ended);
