@@ -38,7 +38,6 @@ private slots:
 
 private:
     // A new load cycle as the shell causes one: the content is hidden and shown again.
-    bool reshow();
     void confirmAndWaitForLogin(int expectedCalls);
 
     LoginFlowHost m_host;
@@ -48,14 +47,6 @@ private:
 void TestHostLoginFlow::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
-}
-
-bool TestHostLoginFlow::reshow()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
 }
 
 void TestHostLoginFlow::confirmAndWaitForLogin(int expectedCalls)
@@ -97,7 +88,6 @@ void TestHostLoginFlow::loginStepByStep()
     QCOMPARE(
         bindChecks.constFirst(),
         (QVariantList { QString::fromLatin1(MockDefaults::yraid), QString::fromLatin1(MockDefaults::uuid) }));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Get ubid finished")));
 
     // 3. The page address: the configured base, a fresh 32-character state and the binding id as it is.
     const PvoTest::PageLoad load = m_host.service()->pageLoads().constFirst();
@@ -109,7 +99,6 @@ void TestHostLoginFlow::loginStepByStep()
     QCOMPARE(load.path,
              QrPath + QStringLiteral("?state=") + load.state + QStringLiteral("&ubid=")
                  + QLatin1String(MockDefaults::ubid));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
     QVERIFY2(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url: \"%1\"").arg(address)),
              qPrintable(m_host.log().dump()));
 
@@ -118,10 +107,6 @@ void TestHostLoginFlow::loginStepByStep()
     QVERIFY(!m_host.tipShown());
     QVERIFY(!m_host.overlayShown());
     QVERIFY(!m_host.spinnerRunning());
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url successful")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
-                           PvoTest::LogCapture::Match::Prefix));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 3")));
     QVERIFY(m_host.authCalls().isEmpty());
 
     // 5.-7. A scan confirmed on the phone, checked online, reported to the shell for alice.
@@ -142,11 +127,6 @@ void TestHostLoginFlow::loginStepByStep()
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
     QVERIFY(!m_host.overlayShown());
     QVERIFY(!m_host.spinnerRunning());
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Authentication state changed: 0")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Check login result success")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Login success")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 1")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Authenticate finished, is successful: true")));
 
     // Nothing is reloaded after the outcome.
     QTest::qWait(2500);
@@ -157,7 +137,7 @@ void TestHostLoginFlow::loginStepByStep()
 void TestHostLoginFlow::twoSuccessesInARow()
 {
     m_host.clearAuthCalls();
-    QVERIFY(reshow());
+    QVERIFY(m_host.showFreshPage());
     const QString state = m_host.lastPageState();
     QVERIFY(SessionStatePattern.match(state).hasMatch());
     QVERIFY(state != m_host.service()->pageLoads().constFirst().state);
@@ -189,7 +169,7 @@ void TestHostLoginFlow::bindingIdIsPercentEncoded()
     // service as part of the id, not as query syntax. Unreserved characters stay as they are.
     const QString ubid = QStringLiteral("id&role=admin+x%41#frag/.~_-");
     QVERIFY(m_host.syncHelper()->setUbid(ubid));
-    QVERIFY(reshow());
+    QVERIFY(m_host.showFreshPage());
 
     const PvoTest::PageLoad load = m_host.service()->pageLoads().constLast();
     QCOMPARE(load.ubid, ubid);

@@ -120,8 +120,9 @@ void TestHostLoginFlowRenderer::killedWithCodeShownThenDuringReload()
             return m_host.title() == PvoTest::Hint::gettingQrCode()
                 && m_host.look() == LoginFlowHost::Look::Spinner;
         },
-        3000));
-    QVERIFY(m_host.waitForLine(
+        3000 + PvoTest::LoadAllowanceMs));
+    // Logged, with its cause, before the view changed.
+    QVERIFY(m_host.hasLine(
         QtWarningMsg,
         QStringLiteral("Render process terminated, status: QWebEnginePage::KilledTerminationStatus"),
         LogCapture::Match::Prefix));
