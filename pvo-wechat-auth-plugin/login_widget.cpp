@@ -167,6 +167,10 @@ void LoginWidget::initConnect()
     connect(m_webChannelClient, &WebChannelClient::notifyqrcodeChanged, m_qrStateFrame,
             &QrStateFrame::onQrcodeChanged);
     connect(m_qrStateFrame, &QrStateFrame::requestReload, this, &LoginWidget::loadQrUrl);
+    QDBusConnection::systemBus().connect(
+        NetworkManagerService, NetworkManagerPath, PropertiesInterface, PropertiesChangedSignal, this,
+        SLOT(onNetworkManagerPropertiesChanged(QString, QVariantMap, QStringList)));
+    // NetworkManager before 1.32.
     QDBusConnection::systemBus().connect(NetworkManagerService, NetworkManagerPath, NetworkManagerInterface,
                                          NetworkManagerPropertiesChanged, this,
                                          SLOT(onNetworkPropertiesChanged(QVariantMap)));
@@ -351,7 +355,7 @@ void LoginWidget::readConnectivity(const std::function<void(bool, int, bool)>& d
     // (a change signal, sleep, a later read) is newer and wins.
     const quint64 version = ++m_connectivityVersion;
     QDBusMessage message = QDBusMessage::createMethodCall(SystemNetworkService, SystemNetworkPath,
-                                                          PropertiesInterface, QStringLiteral("Get"));
+                                                          PropertiesInterface, PropertiesGetMethod);
     message << SystemNetworkInterface << ConnectivityProperty;
     const QDBusPendingCall call = QDBusConnection::systemBus().asyncCall(message, ConnectivityReadTimeoutMs);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
@@ -738,7 +742,60 @@ void LoginWidget::onNetworkPropertiesChanged(QVariantMap properties)
 {
     const auto it = properties.constFind(QLatin1String(ConnectivityProperty));
     if (it != properties.constEnd())
-        onConnectivityChanged(it->toInt());
+        takeNetworkManagerConnectivity(it->toInt());
+}
+
+void LoginWidget::onNetworkManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                    const QStringList& invalidated)
+{
+    if (interface != NetworkManagerInterface)
+        return;
+    const auto it = changed.constFind(QLatin1String(ConnectivityProperty));
+    if (it != changed.constEnd())
+        takeNetworkManagerConnectivity(it->toInt());
+    else if (invalidated.contains(QLatin1String(ConnectivityProperty)))
+        readNetworkManagerConnectivity();
+}
+
+void LoginWidget::takeNetworkManagerConnectivity(int connectivity)
+{
+    ++m_networkManagerVersion;
+    if (connectivity == m_networkManagerConnectivity)
+        return;
+    m_networkManagerConnectivity = connectivity;
+    onConnectivityChanged(connectivity);
+}
+
+void LoginWidget::readNetworkManagerConnectivity()
+{
+    // One read at a time: invalidations while it waits read once more after its answer.
+    if (m_networkManagerReadPending) {
+        m_networkManagerReadAgain = true;
+        return;
+    }
+    m_networkManagerReadPending = true;
+    const quint64 version = ++m_networkManagerVersion;
+    QDBusMessage message = QDBusMessage::createMethodCall(NetworkManagerService, NetworkManagerPath,
+                                                          PropertiesInterface, PropertiesGetMethod);
+    message << NetworkManagerInterface << ConnectivityProperty;
+    const QDBusPendingCall call = QDBusConnection::systemBus().asyncCall(message, ConnectivityReadTimeoutMs);
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, version] {
+        watcher->deleteLater();
+        m_networkManagerReadPending = false;
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            qCWarning(PVO_QR_ATUH) << "Read NetworkManager connectivity failed:" << reply.errorMessage();
+        } else if (version == m_networkManagerVersion) {
+            // Else a value that came meanwhile is newer than this answer.
+            takeNetworkManagerConnectivity(
+                reply.arguments().constFirst().value<QDBusVariant>().variant().toInt());
+        }
+        if (m_networkManagerReadAgain) {
+            m_networkManagerReadAgain = false;
+            readNetworkManagerConnectivity();
+        }
+    });
 }
 
 void LoginWidget::onConnectivityChanged(int connectivity)
@@ -762,8 +819,10 @@ void LoginWidget::onPrepareForSleep(bool sleep)
 {
     qCInfo(PVO_QR_ATUH) << "System prepare for sleep:" << sleep;
     if (sleep) {
-        // Forced down, so that waking with the network takes the reconnect path.
+        // Forced down, so that waking with the network takes the reconnect path; NetworkManager's
+        // next value counts, whatever it said before.
         storeConnectivity(0);
+        m_networkManagerConnectivity = -1;
         return;
     }
     m_wakeTimer->start();

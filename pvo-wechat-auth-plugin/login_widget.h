@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -49,6 +50,8 @@ public slots:
 private slots:
     void onConnectivityChanged(int connectivity);
     void onNetworkPropertiesChanged(QVariantMap properties);
+    void onNetworkManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                           const QStringList& invalidated);
     void onPrepareForSleep(bool sleep);
     void loadQrUrl();
 
@@ -89,6 +92,10 @@ private:
     // when a newer value was stored (or a newer read begun) meanwhile.
     void readConnectivity(const std::function<void(bool, int, bool)>& done);
     void storeConnectivity(int connectivity);
+    // A value from NetworkManager, by either of its signals or a read: reacted to only when it differs
+    // from the last one NetworkManager gave, so that a change sent by both signals reacts once.
+    void takeNetworkManagerConnectivity(int connectivity);
+    void readNetworkManagerConnectivity();
     void onLoadingPeriodRead();
     void onRenderProcessTerminated();
     // Counts one more failed load; false once the automatic reloads are used
@@ -140,6 +147,12 @@ private:
     // stored only while it is the newest.
     quint64 m_connectivityVersion = 0;
     bool m_startupReadPending = false;
+    // The last value NetworkManager gave (-1: none since the start or the last sleep), and a count of
+    // its values that outdates a read of the property begun before them.
+    int m_networkManagerConnectivity = -1;
+    quint64 m_networkManagerVersion = 0;
+    bool m_networkManagerReadPending = false;
+    bool m_networkManagerReadAgain = false;
     bool m_startWaitsForConnectivity = false;
     PageUser m_pageUser;
     // One entry per online check still waiting for its answer, oldest first.

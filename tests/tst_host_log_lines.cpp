@@ -11,6 +11,7 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QtTest>
 
@@ -55,6 +56,8 @@ QStringList scenarioNames()
 
 void TestHostLogLines::initTestCase()
 {
+    // The debug lines are written only with this rule.
+    QLoggingCategory::setFilterRules(LoginFlowHost::pluginCategory() + QStringLiteral(".debug=true"));
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     for (const QString& scenario : scenarioNames()) {
         m_host.log().clear();
