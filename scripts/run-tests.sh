@@ -41,6 +41,7 @@ if [ -n "$sanitize" ]; then
 fi
 
 busy=()
+leg=
 stop_busy() {
     if [ ${#busy[@]} -gt 0 ]; then
         kill "${busy[@]}" 2>/dev/null || true
@@ -48,10 +49,19 @@ stop_busy() {
         busy=()
     fi
 }
+stop_leg() {
+    if [ -n "$leg" ]; then
+        # The leg's process group: the bus, the display, ctest and its tests.
+        kill -TERM -- "-$leg" 2>/dev/null || true
+        wait "$leg" 2>/dev/null || true
+        leg=
+    fi
+}
 trap stop_busy EXIT
-# A signal ends the script through exit, so that the EXIT trap stops the loops.
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+# A signal ends the running leg and the script at once (the legs run in the background, so that the trap
+# is not held back until a leg ends); the EXIT trap then stops the loops.
+trap 'stop_leg; exit 130' INT
+trap 'stop_leg; exit 143' TERM HUP
 if [ -n "$loaded" ]; then
     for _ in $(seq "$(nproc)"); do
         (while :; do :; done) &
@@ -74,8 +84,14 @@ fi
 # session daemon from inside a test (by forking a threaded process, which can
 # deadlock under AddressSanitizer) and leaves it running afterwards.
 run_ctest() {
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@"
+    local code=0
+    # In a process group of its own (setsid), which stop_leg ends as a whole.
+    setsid dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$build_dir" --output-on-failure --no-tests=error "$@" &
+    leg=$!
+    wait "$leg" || code=$?
+    leg=
+    return "$code"
 }
 status=0
 start=$(date +%s)
