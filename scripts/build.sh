@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Installs what debian/control names, configures and builds the tree: the one way every script here does
 # it. Run by itself it builds everything:
 #   scripts/build.sh              in build/

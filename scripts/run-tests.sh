@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Sets up a Debian 12 machine, builds, and runs the whole test suite under Xvfb: the functional programs
 # side by side (ctest -LE perf), then the perf runs one at a time (ctest -L perf: pauses of the GUI thread
 # and the other real-time bounds, which the functional programs only log).

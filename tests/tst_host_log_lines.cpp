@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The plugin's log lines whose texts are fixed (administrators and their tools read them), each checked
 // once, against the scenario that writes it, through the shell's interface. The flow tests judge the same
 // flows by what the shell and the service see; only this program reads the fixed texts.

@@ -1,5 +1,9 @@
-#include "real_time_bound.h"
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "support/online_login_service.h"
+#include "real_time_bound.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -1,4 +1,7 @@
-#include "real_time_bound.h"
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "webchannel_client.h"
 
 #include "bus_monitor.h"
@@ -6,6 +9,7 @@
 #include "log_capture.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
+#include "real_time_bound.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
