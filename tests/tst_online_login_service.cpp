@@ -2,8 +2,8 @@
 //
 // SPDX-License-Identifier: MIT
 
-#include "support/online_login_service.h"
 #include "real_time_bound.h"
+#include "support/online_login_service.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
