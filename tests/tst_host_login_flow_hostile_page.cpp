@@ -200,7 +200,7 @@ void TestHostLoginFlowHostilePage::hostileActs()
     // The configured page is still there, with its code on screen.
     QVERIFY2(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/')),
              qPrintable(ShellGuard::pageUrl(m_host.content())));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
 }
 
@@ -208,7 +208,8 @@ void TestHostLoginFlowHostilePage::scanStillLogsIn()
 {
     QVERIFY(m_host.authCalls().isEmpty());
     QVERIFY(m_host.service()->confirm(m_state).ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().first().result, 1);
     QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
     QVERIFY(m_shell->strayWindows().isEmpty());
@@ -262,7 +263,7 @@ void TestHostLoginFlowHostilePage::foreignNavigations()
     }
     QVERIFY2(answers, qPrintable(ShellGuard::pageUrl(m_host.content())));
     QTRY_VERIFY_WITH_TIMEOUT(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/'))
-                                 && m_host.title() == LoginFlowHost::scanQrCode()
+                                 && m_host.title() == PvoTest::Hint::scanQrCode()
                                  && m_host.look() == LoginFlowHost::Look::QrCode,
                              5000 - qMin<qint64>(recovery.elapsed(), 4000));
     // The code on screen belongs to a working page: its scan logs in.
