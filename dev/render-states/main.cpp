@@ -109,9 +109,11 @@ int main(int argc, char* argv[])
     }
     if (!scale.isEmpty())
         qputenv("QT_SCALE_FACTOR", scale);
-    // The web engine refuses to run as root with its sandbox on.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web engine refuses to run as root with its sandbox on; turning it off is the caller's choice.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        std::fprintf(stderr, "as root, run with QTWEBENGINE_DISABLE_SANDBOX=1\n");
+        return 2;
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 

@@ -6,14 +6,11 @@
 
 #include <QCoreApplication>
 
-#include <unistd.h>
 
 namespace PvoTest {
 
 void prepareWebEngineEnvironment()
 {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Web engine views need a shared OpenGL context, set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -8,8 +8,9 @@
 
 namespace PvoTest {
 
-// Prepares the process for QtWebEngine before the application object exists:
-// the engine refuses to run as root with its sandbox on.
+// Prepares the process for QtWebEngine before the application object exists. The engine refuses to run
+// as root with its sandbox on: the scripts that run the tests as root turn it off
+// (tests/session-fixture.sh), never the tests themselves.
 void prepareWebEngineEnvironment();
 
 QString sourceDir();
