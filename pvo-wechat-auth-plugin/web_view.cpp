@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -23,13 +24,18 @@
 #include <QWebEngineSettings>
 #include <QWindow>
 
-#include <csignal>
-#include <sys/types.h>
-
 namespace {
 
-// How long a renderer may take to run a trivial script before it counts as hung.
-constexpr int RendererAnswerMs = 1000;
+// What the first script of every document writes to the console (in a world of
+// its own, which the page cannot reach): the console messages that follow are
+// that document's. Random per process, so that no page can write it.
+const QString& documentMarker()
+{
+    static const QString marker
+        = QStringLiteral("pvo-document-created-%1")
+              .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return marker;
+}
 
 int defaultPort(const QString& scheme)
 {
@@ -151,9 +157,26 @@ QString WebPage::originOf(const QUrl& url)
     return origin;
 }
 
+QWebEngineScript WebPage::documentScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("pvo-document-created"));
+    script.setSourceCode(QStringLiteral("console.info(\"%1\");").arg(documentMarker()));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
 void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
                                        const QString& message, int lineNumber, const QString& sourceID)
 {
+    // The renderer reports a document's console in order: what came before the
+    // marker is the replaced document's.
+    if (level == QWebEnginePage::InfoMessageLevel && message == documentMarker()) {
+        m_documentTag = m_nextDocumentTag;
+        return;
+    }
     if (level == QWebEnginePage::ErrorMessageLevel) {
         ++m_pageErrors;
         if (m_pageErrors <= LoggedErrorsPerPage) {
@@ -163,6 +186,7 @@ void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageL
             QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, sourceID);
         }
         emit requestReloadBecouseJsError();
+        emit scriptError(m_documentTag);
         return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
@@ -271,18 +295,15 @@ WebPage* WebView::makePage()
 
     // The page's own script collection, unlike the profile's, also reaches a
     // renderer that replaces a terminated one.
+    page->scripts().insert(WebPage::documentScript());
+    page->setNextDocumentTag(m_loadTag);
     if (!m_channelScript.isNull())
         page->scripts().insert(m_channelScript);
     if (m_channel)
         page->setWebChannel(m_channel);
 
     connect(page, &WebPage::requestReloadBecouseJsError, this, &WebView::requestReloadBecouseJsError);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_loading = true;
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this] {
-        m_loading = false;
-    });
+    connect(page, &WebPage::scriptError, this, &WebView::scriptError);
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (page != this->page())
@@ -321,10 +342,12 @@ void WebView::setWebChannel(QWebChannel* channel, const QWebEngineScript& channe
     page()->setWebChannel(channel);
 }
 
-void WebView::loadQrPage(const QUrl& url)
+void WebView::loadQrPage(const QUrl& url, quint64 tag)
 {
     m_pageUrl = url;
     m_renderProcessGone = false;
+    m_loadTag = tag;
+    static_cast<WebPage*>(page())->setNextDocumentTag(tag);
     static_cast<WebPage*>(page())->setAllowedOrigin(url);
     load(url);
 }
@@ -337,32 +360,6 @@ void WebView::reloadQrPage()
     }
     m_renderProcessGone = false;
     load(m_pageUrl);
-}
-
-void WebView::endRendererIfHung()
-{
-    const qint64 pid = page()->renderProcessPid();
-    if (m_renderProcessGone || pid <= 0)
-        return;
-    // A script that never yields keeps its renderer busy, and the engine sends
-    // later loads of the same site to it: a renderer that does not answer a
-    // trivial script within a second is ended, and the next load starts a new
-    // one.
-    const quint64 probe = ++m_probesSent;
-    // The engine may call back while it destroys the page: the answer goes to
-    // a counter of its own, not to the view.
-    std::shared_ptr<quint64> answered = m_probesAnswered;
-    page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
-                          [answered, probe](const QVariant&) {
-                              if (*answered < probe)
-                                  *answered = probe;
-                          });
-    QTimer::singleShot(RendererAnswerMs, this, [this, probe, pid] {
-        if (*m_probesAnswered >= probe || m_renderProcessGone || page()->renderProcessPid() != pid)
-            return;
-        qCWarning(PVO_QR_ATUH) << "Render process does not answer, end it, pid:" << pid;
-        ::kill(pid_t(pid), SIGKILL);
-    });
 }
 
 bool WebView::isAllowedPageAddress(const QUrl& url)

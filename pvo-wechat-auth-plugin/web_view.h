@@ -6,8 +6,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include <memory>
-
 class QWebChannel;
 class QWebEngineDownloadItem;
 class QWindow;
@@ -30,8 +28,15 @@ public:
     // query holds the session state).
     static QString originOf(const QUrl& url);
 
+    // The documents created from here on carry tag; a script error says the
+    // tag of the document it happened in.
+    void setNextDocumentTag(quint64 tag) { m_nextDocumentTag = tag; }
+    // The script every document runs first, which tells the page of its creation.
+    static QWebEngineScript documentScript();
+
 signals:
     void requestReloadBecouseJsError();
+    void scriptError(quint64 documentTag);
 
 protected:
     void javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message,
@@ -43,6 +48,8 @@ private:
     void countUnloggedErrors();
 
     int m_pageErrors = 0;
+    quint64 m_nextDocumentTag = 0;
+    quint64 m_documentTag = 0;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
@@ -76,24 +83,23 @@ public:
     // own script collection, which (unlike the profile's) also reaches a
     // renderer that replaces a terminated one.
     void setWebChannel(QWebChannel* channel, const QWebEngineScript& channelScript);
-    // Loads url, and confines the page's main frame to url's origin.
-    void loadQrPage(const QUrl& url);
+    // Loads url, and confines the page's main frame to url's origin. The
+    // documents of the load (and of its reloads, and those the page navigates
+    // to) carry tag in scriptError.
+    void loadQrPage(const QUrl& url, quint64 tag = 0);
     // Loads the address of the last loadQrPage again (not the page's current
     // address, which the page may have changed).
     void reloadQrPage();
     // The current page's renderer has terminated and no page was loaded since.
     bool isRenderProcessGone() const { return m_renderProcessGone; }
-    // The page is between the start and the end of a load.
-    bool isLoadingPage() const { return m_loading; }
-    // Ends the page's renderer if it does not run a trivial script within a
-    // second (a script of the page that never yields).
-    void endRendererIfHung();
 
     // A page address the login view may load: https, or http to a loopback host.
     static bool isAllowedPageAddress(const QUrl& url);
 
 signals:
     void requestReloadBecouseJsError();
+    // A script error in a document of the load tagged documentTag.
+    void scriptError(quint64 documentTag);
     void renderProcessTerminated(int terminationStatus, int exitCode);
 
 protected:
@@ -111,9 +117,7 @@ private:
     QWebEngineScript m_channelScript;
     QUrl m_pageUrl;
     bool m_renderProcessGone = false;
-    bool m_loading = false;
-    quint64 m_probesSent = 0;
-    std::shared_ptr<quint64> m_probesAnswered = std::make_shared<quint64>(0);
+    quint64 m_loadTag = 0;
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
     QPointer<QWindow> m_watchedWindow;
