@@ -1,6 +1,7 @@
 #include "connectivity_watcher.h"
 
 #include "desktop_services.h"
+#include "qr_auth_logging.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -15,8 +16,6 @@ namespace {
 // The GUI thread never waits for the system bus; a read that has no answer by then counts as one from an
 // absent service.
 constexpr int ReadTimeoutMs = 1000;
-// NetworkManager before 1.32 sends its own signal and the standard one for one change, back to back.
-constexpr int SameChangeMs = 1000;
 
 bool isAbsent(const QDBusError& error)
 {
@@ -31,11 +30,11 @@ ConnectivityWatcher::ConnectivityWatcher(QObject* parent)
     : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
+    bus.connect(NetworkManagerService, NetworkManagerPath, PropertiesInterface, PropertiesChangedSignal, this,
+                SLOT(takePropertiesChanged(QString, QVariantMap, QStringList)));
+    // NetworkManager before 1.32.
     bus.connect(NetworkManagerService, NetworkManagerPath, NetworkManagerInterface,
                 NetworkManagerPropertiesChanged, this, SLOT(takeNetworkManagerProperties(QVariantMap)));
-    bus.connect(NetworkManagerService, NetworkManagerPath, PropertiesInterface,
-                QStringLiteral("PropertiesChanged"), this,
-                SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     bus.connect(LogindService, LogindPath, LogindManagerInterface, LogindPrepareForSleep, this,
                 SLOT(onPrepareForSleep(bool)));
 }
@@ -43,7 +42,7 @@ ConnectivityWatcher::ConnectivityWatcher(QObject* parent)
 void ConnectivityWatcher::readConnectivity(const std::function<void(bool, int)>& done)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(SystemNetworkService, SystemNetworkPath,
-                                                          PropertiesInterface, QStringLiteral("Get"));
+                                                          PropertiesInterface, PropertiesGetMethod);
     message << SystemNetworkInterface << ConnectivityProperty;
     const QDBusPendingCall call = QDBusConnection::systemBus().asyncCall(message, ReadTimeoutMs);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
@@ -67,53 +66,60 @@ void ConnectivityWatcher::takeNetworkManagerProperties(const QVariantMap& proper
 {
     const auto it = properties.constFind(QLatin1String(ConnectivityProperty));
     if (it != properties.constEnd())
-        announce(it->toInt(), Source::NetworkManagerSignal);
+        takeNetworkManagerConnectivity(it->toInt());
 }
 
-void ConnectivityWatcher::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                              const QStringList& invalidated)
+void ConnectivityWatcher::takePropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                const QStringList& invalidated)
 {
     if (interface != NetworkManagerInterface)
         return;
     const auto it = changed.constFind(QLatin1String(ConnectivityProperty));
-    if (it != changed.constEnd()) {
-        announce(it->toInt(), Source::PropertiesSignal);
-        return;
-    }
-    // Changed without its value: read afresh.
-    if (invalidated.contains(QLatin1String(ConnectivityProperty)))
+    if (it != changed.constEnd())
+        takeNetworkManagerConnectivity(it->toInt());
+    else if (invalidated.contains(QLatin1String(ConnectivityProperty)))
         readNetworkManagerConnectivity();
+}
+
+void ConnectivityWatcher::takeNetworkManagerConnectivity(int connectivity)
+{
+    ++m_networkManagerVersion;
+    if (connectivity == m_networkManagerConnectivity)
+        return;
+    m_networkManagerConnectivity = connectivity;
+    emit connectivityChanged(connectivity);
 }
 
 void ConnectivityWatcher::readNetworkManagerConnectivity()
 {
+    // One read at a time: invalidations while it waits read once more after its answer.
+    if (m_networkManagerReadPending) {
+        m_networkManagerReadAgain = true;
+        return;
+    }
+    m_networkManagerReadPending = true;
+    const quint64 version = ++m_networkManagerVersion;
     QDBusMessage message = QDBusMessage::createMethodCall(NetworkManagerService, NetworkManagerPath,
-                                                          PropertiesInterface, QStringLiteral("Get"));
+                                                          PropertiesInterface, PropertiesGetMethod);
     message << NetworkManagerInterface << ConnectivityProperty;
     const QDBusPendingCall call = QDBusConnection::systemBus().asyncCall(message, ReadTimeoutMs);
     auto* watcher = new QDBusPendingCallWatcher(call, this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, version] {
         watcher->deleteLater();
+        m_networkManagerReadPending = false;
         const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty())
-            return;
-        announce(reply.arguments().constFirst().value<QDBusVariant>().variant().toInt(),
-                 Source::PropertiesSignal);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            qCWarning(PVO_QR_ATUH) << "Read NetworkManager connectivity failed:" << reply.errorMessage();
+        } else if (version == m_networkManagerVersion) {
+            // Else a value that came meanwhile is newer than this answer.
+            takeNetworkManagerConnectivity(
+                reply.arguments().constFirst().value<QDBusVariant>().variant().toInt());
+        }
+        if (m_networkManagerReadAgain) {
+            m_networkManagerReadAgain = false;
+            readNetworkManagerConnectivity();
+        }
     });
-}
-
-void ConnectivityWatcher::announce(int connectivity, Source source)
-{
-    // The other signal's copy of the change just announced.
-    if (connectivity == m_lastValue && source != m_lastSource && m_lastAnnounced.isValid()
-        && m_lastAnnounced.elapsed() < SameChangeMs) {
-        m_lastAnnounced.invalidate();
-        return;
-    }
-    m_lastValue = connectivity;
-    m_lastSource = source;
-    m_lastAnnounced.start();
-    emit connectivityChanged(connectivity);
 }
 
 void ConnectivityWatcher::onPrepareForSleep(bool sleep)

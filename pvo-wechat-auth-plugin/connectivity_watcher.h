@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -22,9 +21,16 @@ public:
     // at the latest after a second; valid is false when the service is absent or does not answer.
     void readConnectivity(const std::function<void(bool valid, int connectivity)>& done);
 
+    // NetworkManager's next value counts whatever it said before: after sleep, the connectivity was
+    // forced down.
+    void forgetNetworkManagerValue() { m_networkManagerConnectivity = -1; }
+
 public slots:
     // A map of NetworkManager's changed properties, as its own "PropertiesChanged" carries it.
     void takeNetworkManagerProperties(const QVariantMap& properties);
+    // The standard "PropertiesChanged" of NetworkManager's manager object.
+    void takePropertiesChanged(const QString& interface, const QVariantMap& changed,
+                               const QStringList& invalidated);
 
 signals:
     // NetworkManager announced a connectivity (NetworkManager's numbering, 4: full).
@@ -33,18 +39,18 @@ signals:
     void woke();
 
 private slots:
-    void onPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                             const QStringList& invalidated);
     void onPrepareForSleep(bool sleep);
 
 private:
-    enum class Source { NetworkManagerSignal, PropertiesSignal };
-    void announce(int connectivity, Source source);
+    // A value from NetworkManager, by either of its signals or a read: announced only when it differs
+    // from the last one NetworkManager gave, so that a change sent by both signals is announced once.
+    void takeNetworkManagerConnectivity(int connectivity);
     void readNetworkManagerConnectivity();
 
-    // The last announced value and the signal that carried it: NetworkManager before 1.32 sends both
-    // signals for one change, back to back.
-    int m_lastValue = -1;
-    Source m_lastSource = Source::NetworkManagerSignal;
-    QElapsedTimer m_lastAnnounced;
+    // The last value NetworkManager gave (-1: none since the start or the last forgetting), and a count
+    // of its values that outdates a read of the property begun before them.
+    int m_networkManagerConnectivity = -1;
+    quint64 m_networkManagerVersion = 0;
+    bool m_networkManagerReadPending = false;
+    bool m_networkManagerReadAgain = false;
 };

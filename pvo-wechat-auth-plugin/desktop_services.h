@@ -9,8 +9,12 @@
 // members it uses. Fixed by the services, not by this plugin.
 namespace DesktopServices {
 
-// The bus's own: the standard properties interface, and the error of a name that no service holds.
+// The bus's own: the standard properties interface with its read and its change signal (signature
+// "sa{sv}as": interface, changed values, names of invalidated properties), and the error of a name that
+// no service holds.
 constexpr QLatin1String PropertiesInterface("org.freedesktop.DBus.Properties");
+constexpr QLatin1String PropertiesGetMethod("Get");
+constexpr QLatin1String PropertiesChangedSignal("PropertiesChanged");
 constexpr QLatin1String NameHasNoOwnerError("org.freedesktop.DBus.Error.NameHasNoOwner");
 
 // The accounts service: one object per user.
@@ -38,7 +42,9 @@ constexpr QLatin1String SystemNetworkPath("/org/orvane/service/SystemNetwork");
 constexpr QLatin1String SystemNetworkInterface("org.orvane.service.SystemNetwork");
 constexpr char ConnectivityProperty[] = "Connectivity";
 
-// NetworkManager, whose "PropertiesChanged" carries connectivity changes.
+// NetworkManager, whose "Connectivity" (u, same numbering) changes come as the standard
+// PropertiesChanged of its manager object. Before 1.32 it also sent its own "PropertiesChanged" (a{sv})
+// on its interface, for the same change; 1.32 removed that signal (Debian 12 ships 1.42).
 constexpr QLatin1String NetworkManagerService("org.freedesktop.NetworkManager");
 constexpr QLatin1String NetworkManagerPath("/org/freedesktop/NetworkManager");
 constexpr QLatin1String NetworkManagerInterface("org.freedesktop.NetworkManager");

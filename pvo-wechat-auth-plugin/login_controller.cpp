@@ -434,8 +434,10 @@ void LoginController::onConnectivityChanged(int connectivity)
 void LoginController::onPrepareForSleep(bool sleep)
 {
     if (sleep) {
-        // Forced down, so that waking with the network takes the reconnect path.
+        // Forced down, so that waking with the network takes the reconnect path; NetworkManager's next
+        // value counts, whatever it said before.
         storeConnectivity(0);
+        m_watcher->forgetNetworkManagerValue();
         return;
     }
     m_wakeTimer->start();

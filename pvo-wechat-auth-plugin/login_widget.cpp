@@ -230,6 +230,12 @@ void LoginWidget::onNetworkPropertiesChanged(QVariantMap properties)
     m_controller->connectivityWatcher()->takeNetworkManagerProperties(properties);
 }
 
+void LoginWidget::onNetworkManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                    const QStringList& invalidated)
+{
+    m_controller->connectivityWatcher()->takePropertiesChanged(interface, changed, invalidated);
+}
+
 void LoginWidget::onConnectivityChanged(int connectivity)
 {
     m_controller->onConnectivityChanged(connectivity);

@@ -4,6 +4,7 @@
 
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ public slots:
 private slots:
     void onConnectivityChanged(int connectivity);
     void onNetworkPropertiesChanged(QVariantMap properties);
+    void onNetworkManagerPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                           const QStringList& invalidated);
     void onPrepareForSleep(bool sleep);
     void loadQrUrl();
 

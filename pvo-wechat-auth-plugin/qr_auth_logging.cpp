@@ -1,6 +1,8 @@
 #include "qr_auth_logging.h"
 
-Q_LOGGING_CATEGORY(PVO_QR_ATUH, "org.orvane.kal.shell.qr-auth")
+// Info and warnings by default; the debug lines (every check reply, page callback and shell message)
+// only with the rule "org.orvane.kal.shell.qr-auth.debug=true".
+Q_LOGGING_CATEGORY(PVO_QR_ATUH, "org.orvane.kal.shell.qr-auth", QtInfoMsg)
 
 QString maskedKey(const QString& key)
 {

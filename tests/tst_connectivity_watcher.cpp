@@ -108,10 +108,18 @@ void TestConnectivityWatcher::invalidatedIsReadAfresh()
 {
     QVERIFY(m_services.networkManager()->setConnectivity(2));
     QTRY_COMPARE(m_changes->size(), 1);
-    QTest::qWait(1100);
-    // Changed without its value: the watcher reads NetworkManager's property.
-    QVERIFY(emitStandard(NetworkManagerInterface, {}, { QStringLiteral("Connectivity") }));
+    // A value by a signal alone (the property still reads 2), then a change without its value: the
+    // watcher reads NetworkManager's property.
+    QVERIFY(emitStandard(NetworkManagerInterface, { { QStringLiteral("Connectivity"), 3u } }, {}));
     QTRY_COMPARE(m_changes->size(), 2);
+    QVERIFY(emitStandard(NetworkManagerInterface, {}, { QStringLiteral("Connectivity") }));
+    QTRY_COMPARE(m_changes->size(), 3);
+    QCOMPARE(m_changes->constLast().at(0).toInt(), 2);
+
+    // After sleep the same value counts again.
+    m_watcher->forgetNetworkManagerValue();
+    QVERIFY(emitStandard(NetworkManagerInterface, {}, { QStringLiteral("Connectivity") }));
+    QTRY_COMPARE(m_changes->size(), 4);
     QCOMPARE(m_changes->constLast().at(0).toInt(), 2);
 }
 

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void methodHangs();
     void methodAnswersWrongType();
     void callLog();
+    void connectivitySignals_data();
     void connectivitySignals();
     void prepareForSleep_data();
     void prepareForSleep();
@@ -564,9 +565,19 @@ void TestDbusHarness::callLog()
     QCOMPARE(helper.methodCalls("YRAID").size(), 1);
 }
 
+void TestDbusHarness::connectivitySignals_data()
+{
+    QTest::addColumn<bool>("legacySignal");
+    // Debian 12's NetworkManager 1.42: only the standard signal (1.32 removed its own).
+    QTest::newRow("1.42") << false;
+    QTest::newRow("before 1.32") << true;
+}
+
 void TestDbusHarness::connectivitySignals()
 {
-    MockService nm(MockService::NetworkManager);
+    QFETCH(bool, legacySignal);
+    MockService nm(MockService::NetworkManager,
+                   legacySignal ? QVariantMap { { "legacySignal", true } } : QVariantMap());
     MockService network(MockService::SystemNetwork);
     QVERIFY2(nm.start(), qPrintable(nm.errorString()));
     QVERIFY2(network.start(), qPrintable(network.errorString()));
@@ -575,7 +586,7 @@ void TestDbusHarness::connectivitySignals()
     SignalRecorder nmStandard;
     SignalRecorder networkStandard;
     QDBusConnection bus = QDBusConnection::systemBus();
-    // The plugin's connection: NetworkManager's own PropertiesChanged(a{sv}).
+    // NetworkManager's own PropertiesChanged(a{sv}), and the standard one.
     QVERIFY(bus.connect(nm.busName(), nm.objectPath(), kNmInterface, "PropertiesChanged", &nmOwn,
                         SLOT(onPropertiesChanged(QVariantMap))));
     QVERIFY(bus.connect(nm.busName(), nm.objectPath(), kPropertiesInterface, "PropertiesChanged", &nmStandard,
@@ -588,19 +599,29 @@ void TestDbusHarness::connectivitySignals()
 
     QVERIFY2(nm.setConnectivity(1), qPrintable(nm.errorString()));
     QVERIFY2(network.setConnectivity(1), qPrintable(network.errorString()));
+    // A second change: its standard signal comes after everything the first one sent.
+    QVERIFY2(nm.setConnectivity(2), qPrintable(nm.errorString()));
 
-    QVERIFY(nmOwnSpy.wait(5000));
-    QCOMPARE(nmOwnSpy.takeFirst().at(0).toMap().value("Connectivity"), QVariant(1u));
-    QTRY_COMPARE_WITH_TIMEOUT(nmStandardSpy.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(nmStandardSpy.count(), 2, 5000);
+    const QVariantList first = nmStandardSpy.takeFirst().at(0).toList();
+    QCOMPARE(first.value(0).toString(), kNmInterface);
+    QCOMPARE(propertiesArgument(first.value(1)).value("Connectivity"), QVariant(1u));
     QCOMPARE(propertiesArgument(nmStandardSpy.takeFirst().at(0).toList().value(1)).value("Connectivity"),
-             QVariant(1u));
+             QVariant(2u));
+    if (legacySignal) {
+        QTRY_COMPARE_WITH_TIMEOUT(nmOwnSpy.count(), 2, 5000);
+        QCOMPARE(nmOwnSpy.takeFirst().at(0).toMap().value("Connectivity"), QVariant(1u));
+        QCOMPARE(nmOwnSpy.takeFirst().at(0).toMap().value("Connectivity"), QVariant(2u));
+    } else {
+        QCOMPARE(nmOwnSpy.count(), 0);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(networkSpy.count(), 1, 5000);
     const QVariantList networkChange = networkSpy.takeFirst().at(0).toList();
     QCOMPARE(networkChange.value(0).toString(), kNetworkInterface);
     QCOMPARE(propertiesArgument(networkChange.value(1)), (QVariantMap { { "Connectivity", 1u } }));
 
     QCOMPARE(network.dbusProperty(kNetworkInterface, "Connectivity"), QVariant(1u));
-    QCOMPARE(nm.dbusProperty(kNmInterface, "Connectivity").toUInt(), 1u);
+    QCOMPARE(nm.dbusProperty(kNmInterface, "Connectivity").toUInt(), 2u);
 }
 
 void TestDbusHarness::prepareForSleep_data()

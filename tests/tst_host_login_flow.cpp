@@ -35,6 +35,7 @@ private slots:
     void twoSuccessesInARow();
     void bindingIdIsPercentEncoded();
     void noRecheckKeyInTheLog();
+    void noDebugLinesByDefault();
 
 private:
     // A new load cycle as the shell causes one: the content is hidden and shown again.
@@ -209,6 +210,17 @@ void TestHostLoginFlow::noRecheckKeyInTheLog()
     QVERIFY(!m_keys.isEmpty());
     for (const QString& key : qAsConst(m_keys))
         QVERIFY2(!m_host.log().anyContains(key), qPrintable(key));
+}
+
+// The logins above ran without logging rules: a shipped plugin writes its info and warnings, never its
+// debug lines (check replies, page callbacks, shell messages) unless a rule asks for them.
+void TestHostLoginFlow::noDebugLinesByDefault()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES") || !qEnvironmentVariableIsEmpty("QT_LOGGING_CONF"))
+        QSKIP("logging rules are set in the environment");
+    const QString category = LoginFlowHost::pluginCategory();
+    QVERIFY(m_host.log().count(category, QtInfoMsg, QStringLiteral("Login success")) >= 2);
+    QCOMPARE(m_host.log().messages(category, QtDebugMsg), QStringList());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlow)

@@ -192,25 +192,53 @@ void TestHostLoginFlowCycles::rendererDiesWhilePageNavigatesItself()
 
 void TestHostLoginFlowCycles::erringPageReportsLate()
 {
-    // Answered 8 s after the load began, the page errs at once and then reports: both in the last 2 s of
-    // the 10 s load time-out, and the reaction to the error comes after it.
-    PageModeOptions late;
-    late.answerMs = 8000;
-    QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1, late));
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QVERIFY(
-        m_host.waitForLine(QtWarningMsg, QStringLiteral("Request reloading page, because occur js error")));
+    // The page errs at once and then reports, both in the last 2 s of the 10 s load time-out, so that the
+    // reaction to the error comes after it. The page is answered late for that; how long the page then
+    // takes to run depends on the machine, so an attempt whose error came outside the last 2 s is tried
+    // again with the answer moved.
+    const QString timeoutLine = QStringLiteral("Load url timeout, curren hint type:");
+    int answerMs = 8000;
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        QVERIFY(m_host.showFreshPage());
+        m_host.log().clear();
+        PageModeOptions late;
+        late.answerMs = answerMs;
+        QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1, late));
+        const int loads = m_host.pageLoadCount();
+        m_host.hideContent();
+        m_host.showContent();
+        QVERIFY(
+            m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url:"), PvoTest::LogCapture::Match::Prefix));
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
+        const QString errorLine = QStringLiteral("Request reloading page, because occur js error");
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_host.hasLine(QtWarningMsg, errorLine)
+                    || m_host.hasLine(QtInfoMsg, timeoutLine, PvoTest::LogCapture::Match::Prefix);
+            },
+            20000));
+        const qint64 erredAt = sinceLoad.elapsed();
+        if (erredAt < 8200 || m_host.hasLine(QtInfoMsg, timeoutLine, PvoTest::LogCapture::Match::Prefix)) {
+            // Too early, or the time-out came first: the case did not arise.
+            qInfo("attempt %d: answered after %d ms, error or time-out %lld ms after the load", attempt,
+                  answerMs, erredAt);
+            answerMs += erredAt < 8200 ? 9000 - int(erredAt) : -1500;
+            continue;
+        }
 
-    bool codeShown = false;
-    QVERIFY2(waitForQrCodeNeverShowing(LoginFlowHost::serverAbnormal(), 20000, &codeShown),
-             "the server failure hint showed");
-    QVERIFY2(codeShown, qPrintable(m_host.title()));
-    // The erring page and the reload its error asked for.
-    QCOMPARE(m_host.pageLoadCount(), loads + 2);
-    QVERIFY(scanLogsIn());
+        bool codeShown = false;
+        QVERIFY2(waitForQrCodeNeverShowing(LoginFlowHost::serverAbnormal(), 20000, &codeShown),
+                 "the server failure hint showed");
+        QVERIFY2(codeShown, qPrintable(m_host.title()));
+        qInfo("the error came %lld ms after the load", erredAt);
+        // The erring page and the reload its error asked for.
+        QCOMPARE(m_host.pageLoadCount(), loads + 2);
+        QVERIFY(!m_host.hasLine(QtInfoMsg, timeoutLine, PvoTest::LogCapture::Match::Prefix));
+        QVERIFY(scanLogsIn());
+        return;
+    }
+    QSKIP("the page never erred in the last 2 s of its load time-out on this machine");
 }
 
 void TestHostLoginFlowCycles::floodingPageReplacedByRefresh()

@@ -1,10 +1,13 @@
-// NetworkManager's connectivity changes while the view is shown and while it is hidden.
+// NetworkManager's connectivity changes while the view is shown and while it is hidden, and while it
+// shows the network failure, each with NetworkManager as Debian 12 ships it (the standard
+// PropertiesChanged only) and as before 1.32 (both signals for one change, which react once).
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -16,13 +19,28 @@ class TestHostLoginFlowNetwork : public QObject
 
 private slots:
     void initTestCase();
+    void sameValueChangesNothing_data() { PvoTest::addNetworkManagerRows(); }
     void sameValueChangesNothing();
+    void lostAndRegainedWhileVisible_data() { PvoTest::addNetworkManagerRows(); }
     void lostAndRegainedWhileVisible();
+    void regainedAndLostWithinTwoSeconds_data() { PvoTest::addNetworkManagerRows(); }
     void regainedAndLostWithinTwoSeconds();
+    void lostAndRegainedWhileHidden_data() { PvoTest::addNetworkManagerRows(); }
     void lostAndRegainedWhileHidden();
+    void shownOffline_data() { PvoTest::addNetworkManagerRows(); }
+    void shownOffline();
+    void invalidatedConnectivityIsRead();
+    void otherInterfacesIgnored();
 
 private:
+    // Runs NetworkManager's stand-in as the row names it.
+    void useFlavour();
     bool setConnectivity(unsigned int value);
+    // Sets NetworkManager's "Connectivity" without a signal, then sends the standard PropertiesChanged
+    // that names it invalidated.
+    bool invalidateConnectivity(unsigned int value);
+    // No page load beyond count in a while after the last reaction.
+    bool noFurtherLoad(int count);
 
     LoginFlowHost m_host;
 };
@@ -32,6 +50,34 @@ void TestHostLoginFlowNetwork::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.waitForQrCode());
+}
+
+void TestHostLoginFlowNetwork::useFlavour()
+{
+    QFETCH(PvoTest::NetworkManagerSignals, flavour);
+    QVERIFY2(m_host.useNetworkManager(flavour), qPrintable(m_host.errorString()));
+}
+
+bool TestHostLoginFlowNetwork::noFurtherLoad(int count)
+{
+    // Longer than the 2 s reload delay: a second reaction to the same change would have loaded by then.
+    QTest::qWait(3000);
+    return m_host.pageLoadCount() == count;
+}
+
+bool TestHostLoginFlowNetwork::invalidateConnectivity(unsigned int value)
+{
+    PvoTest::MockService* nm = m_host.networkManager();
+    const QString iface = nm->interfaceName();
+    const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+    return nm->addMethod(mockInterface, QStringLiteral("PvoSetQuietly"), QStringLiteral("u"), QString(),
+                         QStringLiteral("self.props['%1']['Connectivity'] = dbus.UInt32(args[0])").arg(iface))
+        && nm->callMock(QStringLiteral("PvoSetQuietly"), { value }, nm->objectPath()).type()
+        == QDBusMessage::ReplyMessage
+        && nm->dbusProperty(iface, QStringLiteral("Connectivity")).toUInt() == value
+        && nm->emitSignal(QStringLiteral("org.freedesktop.DBus.Properties"),
+                          QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as"),
+                          { iface, QVariantMap(), QStringList { QStringLiteral("Connectivity") } });
 }
 
 bool TestHostLoginFlowNetwork::setConnectivity(unsigned int value)
@@ -45,15 +91,23 @@ bool TestHostLoginFlowNetwork::setConnectivity(unsigned int value)
 
 void TestHostLoginFlowNetwork::sameValueChangesNothing()
 {
+    useFlavour();
+    if (QTest::currentTestFailed())
+        return;
+    const int loads = m_host.pageLoadCount();
     m_host.log().clear();
-    QVERIFY(setConnectivity(4));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  4  -->  4")));
+    QVERIFY(m_host.networkManager()->setConnectivity(4));
+    QVERIFY(noFurtherLoad(loads));
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint:"), PvoTest::LogCapture::Match::Prefix));
     QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
 }
 
 void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
 {
+    useFlavour();
+    if (QTest::currentTestFailed())
+        return;
+    m_host.log().clear();
     const int loads = m_host.pageLoadCount();
     const QString before = m_host.lastPageState();
     QVERIFY(setConnectivity(1));
@@ -76,10 +130,18 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.lastPageState() != before);
+    // One change, one reload, whichever signals carried it.
+    QVERIFY(noFurtherLoad(loads + 1));
+    QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Delay load url after network connected"),
+                              PvoTest::LogCapture::Match::Prefix),
+             1);
 }
 
 void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
 {
+    useFlavour();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(setConnectivity(1));
     QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
     const int loads = m_host.pageLoadCount();
@@ -101,10 +163,14 @@ void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
     QVERIFY(setConnectivity(4));
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
+    QVERIFY(noFurtherLoad(loads + 1));
 }
 
 void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
 {
+    useFlavour();
+    if (QTest::currentTestFailed())
+        return;
     m_host.hideContent();
     QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
     const int loads = m_host.pageLoadCount();
@@ -129,6 +195,74 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
     QVERIFY(m_host.waitForPageLoads(loads + 1, 3000));
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
+    QVERIFY(noFurtherLoad(loads + 1));
+}
+
+void TestHostLoginFlowNetwork::shownOffline()
+{
+    useFlavour();
+    if (QTest::currentTestFailed())
+        return;
+    // Shown while both services say there is no network: the loading period ends at the network failure.
+    m_host.hideContent();
+    QVERIFY2(m_host.setNetwork(1), qPrintable(m_host.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.title(), LoginFlowHost::networkFailure(), 5000);
+    const int loads = m_host.pageLoadCount();
+    const QString before = m_host.lastPageState();
+    m_host.log().clear();
+    m_host.showContent();
+    // The loading period waits for the network, then gives up.
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
+    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 20000));
+    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
+    QCOMPARE(m_host.pageLoadCount(), loads);
+
+    // The network returns: a fresh code without the user doing anything.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(m_host.setNetwork(4), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.lastPageState() != before);
+    QVERIFY(noFurtherLoad(loads + 1));
+}
+
+void TestHostLoginFlowNetwork::invalidatedConnectivityIsRead()
+{
+    QVERIFY2(m_host.useNetworkManager(PvoTest::NetworkManagerSignals::Standard),
+             qPrintable(m_host.errorString()));
+    // The standard signal may name "Connectivity" as invalidated, without its value: read afresh.
+    const int loads = m_host.pageLoadCount();
+    QVERIFY(invalidateConnectivity(1));
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 5000));
+    QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
+
+    QVERIFY(invalidateConnectivity(4));
+    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(noFurtherLoad(loads + 1));
+}
+
+void TestHostLoginFlowNetwork::otherInterfacesIgnored()
+{
+    QVERIFY2(m_host.useNetworkManager(PvoTest::NetworkManagerSignals::Standard),
+             qPrintable(m_host.errorString()));
+    // A "Connectivity" of another interface of NetworkManager's object is not the manager's.
+    const int loads = m_host.pageLoadCount();
+    m_host.log().clear();
+    PvoTest::MockService* nm = m_host.networkManager();
+    QVERIFY(nm->emitSignal(QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), QStringLiteral("sa{sv}as"),
+                           { QStringLiteral("org.freedesktop.NetworkManager.Device"),
+                             QVariantMap { { QStringLiteral("Connectivity"), 1u } }, QStringList() }));
+    QVERIFY(noFurtherLoad(loads));
+    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed, "),
+                            PvoTest::LogCapture::Match::Prefix));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowNetwork)

@@ -1,5 +1,6 @@
 // Sleep and wake announced by logind: 3 s after waking the view reads the system network service, takes
-// the change from 0, and with full connectivity loads a new page 2 s later.
+// the change from 0, and with full connectivity loads a new page 2 s later; a network that comes back
+// later is followed by NetworkManager's signals, as Debian 12's NetworkManager and an older one send them.
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
@@ -18,8 +19,11 @@ class TestHostLoginFlowSleep : public QObject
 
 private slots:
     void initTestCase();
+    void sleepAndWake_data() { PvoTest::addNetworkManagerRows(); }
     void sleepAndWake();
     void wakeWithoutNetwork();
+    void networkBackLaterAfterWake_data() { PvoTest::addNetworkManagerRows(); }
+    void networkBackLaterAfterWake();
 
 private:
     LoginFlowHost m_host;
@@ -34,6 +38,8 @@ void TestHostLoginFlowSleep::initTestCase()
 
 void TestHostLoginFlowSleep::sleepAndWake()
 {
+    QFETCH(PvoTest::NetworkManagerSignals, flavour);
+    QVERIFY2(m_host.useNetworkManager(flavour), qPrintable(m_host.errorString()));
     const QString before = m_host.lastPageState();
     const int loads = m_host.pageLoadCount();
     m_host.log().clear();
@@ -63,6 +69,8 @@ void TestHostLoginFlowSleep::sleepAndWake()
     QVERIFY(after != before);
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{32}$")).match(after).hasMatch());
     QVERIFY(m_host.waitForQrCode());
+    QTest::qWait(3000);
+    QCOMPARE(m_host.pageLoadCount(), loads + 1);
 }
 
 void TestHostLoginFlowSleep::wakeWithoutNetwork()
@@ -79,6 +87,39 @@ void TestHostLoginFlowSleep::wakeWithoutNetwork()
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint:"), PvoTest::LogCapture::Match::Prefix));
     QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
     QCOMPARE(m_host.pageLoadCount(), loads);
+}
+
+void TestHostLoginFlowSleep::networkBackLaterAfterWake()
+{
+    // A laptop whose Wi-Fi takes longer than the re-read after waking: the re-read finds no network, and
+    // NetworkManager's report 8 s after the wake brings a fresh code, once.
+    QFETCH(PvoTest::NetworkManagerSignals, flavour);
+    QVERIFY2(m_host.useNetworkManager(flavour), qPrintable(m_host.errorString()));
+    // Online again after the previous case (which may reload 2 s later).
+    QVERIFY2(m_host.setNetwork(4), qPrintable(m_host.errorString()));
+    QTest::qWait(2500);
+    QVERIFY(m_host.waitForQrCode());
+    const int loads = m_host.pageLoadCount();
+    const QString before = m_host.lastPageState();
+
+    QVERIFY(m_host.logind()->emitPrepareForSleep(true));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: true")));
+    QVERIFY2(m_host.setNetwork(1), qPrintable(m_host.errorString()));
+    m_host.log().clear();
+    QVERIFY(m_host.logind()->emitPrepareForSleep(false));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false")));
+    QTest::qWait(int(qMax<qint64>(0, 8000 - clock.elapsed())));
+    QCOMPARE(m_host.pageLoadCount(), loads);
+
+    QVERIFY2(m_host.setNetwork(4), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QVERIFY2(clock.elapsed() >= 9800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.lastPageState() != before);
+    QTest::qWait(3000);
+    QCOMPARE(m_host.pageLoadCount(), loads + 1);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowSleep)

@@ -263,6 +263,8 @@ private:
 
 void TestHttpRequest::initTestCase()
 {
+    // The checks read debug lines, which the category writes only with a rule.
+    QLoggingCategory::setFilterRules(QStringLiteral("org.orvane.kal.shell.qr-auth.debug=true"));
     QVERIFY(m_configDir.isValid());
     const QString dataRoot = m_configDir.filePath(QStringLiteral("data"));
     const QString sysconfRoot = m_configDir.filePath(QStringLiteral("sysconf"));

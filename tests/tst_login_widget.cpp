@@ -57,6 +57,7 @@ private slots:
     void successWithoutCheckIsNotReported();
     void onlyNetworkHintShowsTip();
     void propertiesWithoutConnectivityDoNothing();
+    void oneChangeByBothSignalsReactsOnce();
     void connectivityChangeWhileHidden();
     void loadQrUrlTwice();
     void loadingPeriodWhenOffline();
@@ -139,11 +140,13 @@ void TestLoginWidget::metaObjectMethods()
     QStringList methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
         methods.append(QString::fromLatin1(meta.method(i).methodSignature()));
-    QCOMPARE(methods,
-             (QStringList { QStringLiteral("authFinished(bool)"), QStringLiteral("onLanguageChanged()"),
-                            QStringLiteral("onConnectivityChanged(int)"),
-                            QStringLiteral("onNetworkPropertiesChanged(QVariantMap)"),
-                            QStringLiteral("onPrepareForSleep(bool)"), QStringLiteral("loadQrUrl()") }));
+    QCOMPARE(
+        methods,
+        (QStringList { QStringLiteral("authFinished(bool)"), QStringLiteral("onLanguageChanged()"),
+                       QStringLiteral("onConnectivityChanged(int)"),
+                       QStringLiteral("onNetworkPropertiesChanged(QVariantMap)"),
+                       QStringLiteral("onNetworkManagerPropertiesChanged(QString,QVariantMap,QStringList)"),
+                       QStringLiteral("onPrepareForSleep(bool)"), QStringLiteral("loadQrUrl()") }));
     QCOMPARE(meta.method(meta.indexOfMethod("onLanguageChanged()")).access(), QMetaMethod::Public);
     QCOMPARE(meta.method(meta.indexOfMethod("loadQrUrl()")).access(), QMetaMethod::Private);
 }
@@ -301,6 +304,33 @@ void TestLoginWidget::propertiesWithoutConnectivityDoNothing()
         Q_ARG(QVariantMap, (QVariantMap { { QStringLiteral("Connectivity"), 3u } }))));
     QVERIFY(logged(QtInfoMsg, QStringLiteral("Connectivity changed,  4  -->  3")));
     QCOMPARE(frame()->state(), HT_NETWORK_FAILURE);
+}
+
+void TestLoginWidget::oneChangeByBothSignalsReactsOnce()
+{
+    // NetworkManager before 1.32 sends one change by its own signal and by the standard one.
+    m_log->clear();
+    const QString manager = QStringLiteral("org.freedesktop.NetworkManager");
+    const QVariantMap change { { QStringLiteral("Connectivity"), 3u } };
+    QVERIFY(
+        QMetaObject::invokeMethod(m_widget.get(), "onNetworkPropertiesChanged", Q_ARG(QVariantMap, change)));
+    QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onNetworkManagerPropertiesChanged",
+                                      Q_ARG(QString, manager), Q_ARG(QVariantMap, change),
+                                      Q_ARG(QStringList, QStringList())));
+    QCOMPARE(m_log->count(Category, QtInfoMsg, QStringLiteral("Connectivity changed, "),
+                          LogCapture::Match::Prefix),
+             1);
+    QCOMPARE(frame()->state(), HT_NETWORK_FAILURE);
+
+    // Another interface's "Connectivity" is not the manager's.
+    QVERIFY(QMetaObject::invokeMethod(
+        m_widget.get(), "onNetworkManagerPropertiesChanged",
+        Q_ARG(QString, manager + QStringLiteral(".Device")),
+        Q_ARG(QVariantMap, (QVariantMap { { QStringLiteral("Connectivity"), 4u } })),
+        Q_ARG(QStringList, QStringList())));
+    QCOMPARE(m_log->count(Category, QtInfoMsg, QStringLiteral("Connectivity changed, "),
+                          LogCapture::Match::Prefix),
+             1);
 }
 
 void TestLoginWidget::connectivityChangeWhileHidden()

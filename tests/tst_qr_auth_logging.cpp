@@ -14,15 +14,35 @@ private slots:
     {
         QCOMPARE(QString::fromLatin1(PVO_QR_ATUH().categoryName()),
                  QStringLiteral("org.orvane.kal.shell.qr-auth"));
-        QVERIFY(PVO_QR_ATUH().isDebugEnabled());
+        QCOMPARE(&PVO_QR_ATUH(), &PVO_QR_ATUH());
+    }
+
+    // Quiet by default: info and warnings, debug only with a rule, which also turns it off again.
+    void levelsByDefaultAndByRule()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(!PVO_QR_ATUH().isDebugEnabled());
         QVERIFY(PVO_QR_ATUH().isInfoEnabled());
         QVERIFY(PVO_QR_ATUH().isWarningEnabled());
-        QCOMPARE(&PVO_QR_ATUH(), &PVO_QR_ATUH());
+        PvoTest::LogCapture log;
+        WebChannelClient client;
+        client.authCallback(QVariantMap());
+        QCOMPARE(log.messages(QStringLiteral("org.orvane.kal.shell.qr-auth"), QtDebugMsg), QStringList());
+        QCOMPARE(log.messages(QStringLiteral("org.orvane.kal.shell.qr-auth"), QtWarningMsg),
+                 QStringList { QStringLiteral("Auth state string is empty") });
+
+        QLoggingCategory::setFilterRules(QStringLiteral("org.orvane.kal.shell.qr-auth.debug=true"));
+        QVERIFY(PVO_QR_ATUH().isDebugEnabled());
+        client.authCallback(QVariantMap());
+        QCOMPARE(log.messages(QStringLiteral("org.orvane.kal.shell.qr-auth"), QtDebugMsg).size(), 1);
+        QLoggingCategory::setFilterRules(QStringLiteral("org.orvane.kal.shell.qr-auth.debug=false"));
+        QVERIFY(!PVO_QR_ATUH().isDebugEnabled());
     }
 
     // Release builds drop the source context unless the plugin asks to keep it.
     void linesCarryTheirSourceContext()
     {
+        QLoggingCategory::setFilterRules(QStringLiteral("org.orvane.kal.shell.qr-auth.debug=true"));
         PvoTest::LogCapture log;
         WebChannelClient client;
         client.authCallback(QVariantMap());

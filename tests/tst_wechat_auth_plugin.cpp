@@ -268,6 +268,8 @@ private:
 
 void TestWechatAuthPlugin::initTestCase()
 {
+    // The checks read debug lines, which the category writes only with a rule.
+    QLoggingCategory::setFilterRules(QStringLiteral("org.orvane.kal.shell.qr-auth.debug=true"));
     // The process runs as a greeter often does: in the C locale.
     QCOMPARE(QByteArray(std::setlocale(LC_CTYPE, nullptr)), QByteArray("C"));
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));

@@ -43,6 +43,43 @@ bool LoginFlowHost::fail(const QString& message)
     return false;
 }
 
+namespace {
+
+QVariantMap networkManagerParameters(NetworkManagerSignals kind)
+{
+    if (kind == NetworkManagerSignals::StandardAndLegacy)
+        return { { QStringLiteral("legacySignal"), true } };
+    return {};
+}
+
+} // namespace
+
+void addNetworkManagerRows()
+{
+    QTest::addColumn<NetworkManagerSignals>("flavour");
+    QTest::newRow("NetworkManager 1.42: standard signal") << NetworkManagerSignals::Standard;
+    QTest::newRow("NetworkManager 1.30: both signals") << NetworkManagerSignals::StandardAndLegacy;
+}
+
+bool LoginFlowHost::useNetworkManager(NetworkManagerSignals kind)
+{
+    if (kind == m_options.networkManagerSignals)
+        return true;
+    m_options.networkManagerSignals = kind;
+    if (!m_services.restart(MockService::NetworkManager, networkManagerParameters(kind)))
+        return fail(m_services.errorString());
+    return true;
+}
+
+bool LoginFlowHost::setNetwork(unsigned int connectivity)
+{
+    if (!systemNetwork()->setConnectivity(connectivity))
+        return fail(systemNetwork()->errorString());
+    if (!networkManager()->setConnectivity(connectivity))
+        return fail(networkManager()->errorString());
+    return true;
+}
+
 bool LoginFlowHost::start(const Options& options)
 {
     m_options = options;
@@ -55,6 +92,7 @@ bool LoginFlowHost::start(const Options& options)
     const StandInServices::Parameters parameters {
         { MockService::SyncHelper, syncParameters },
         { MockService::SystemNetwork, { { QStringLiteral("connectivity"), options.connectivity } } },
+        { MockService::NetworkManager, networkManagerParameters(options.networkManagerSignals) },
     };
     if (!m_services.start({ MockService::Accounts, MockService::SyncHelper, MockService::SystemNetwork,
                             MockService::NetworkManager, MockService::Logind },

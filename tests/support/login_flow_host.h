@@ -26,6 +26,14 @@ namespace PvoTest {
 
 class OnlineLoginService;
 
+// How NetworkManager reports a change: Debian 12's 1.42 (and every release since 1.32) only with the
+// standard org.freedesktop.DBus.Properties.PropertiesChanged; before 1.32 also with its own
+// "PropertiesChanged", for the same change.
+enum class NetworkManagerSignals { Standard, StandardAndLegacy };
+
+// The column "flavour" with one row per way of NetworkManager, for a test's _data() function.
+void addNetworkManagerRows();
+
 struct LoginFlowOptions
 {
     // The system network service's "Connectivity" when the plugin starts.
@@ -35,6 +43,7 @@ struct LoginFlowOptions
     // The shell's current user; an empty name answers the properties request without a user.
     QString userName = QStringLiteral("alice");
     unsigned int uid = 1000;
+    NetworkManagerSignals networkManagerSignals = NetworkManagerSignals::Standard;
 };
 
 // A shell for flow tests: through the shell stand-in it loads the built plugin by file name and interface,
@@ -71,6 +80,13 @@ public:
     MockService* systemNetwork() const { return m_services.systemNetwork(); }
     MockService* networkManager() const { return m_services.networkManager(); }
     MockService* logind() const { return m_services.logind(); }
+    // Starts the NetworkManager stand-in anew when it reports changes otherwise (while the plugin runs, as
+    // a NetworkManager restarted after an upgrade); its "Connectivity" is 4 again.
+    bool useNetworkManager(NetworkManagerSignals kind);
+    NetworkManagerSignals networkManagerSignals() const { return m_options.networkManagerSignals; }
+    // Sets "Connectivity" of the system network service and of NetworkManager, as both follow the same
+    // network; NetworkManager reports it by its signals.
+    bool setNetwork(unsigned int connectivity);
     OnlineLoginService* service() const { return m_service.get(); }
     // Exists from start() on.
     LogCapture& log() { return *m_log; }
@@ -181,6 +197,8 @@ private:
 };
 
 } // namespace PvoTest
+
+Q_DECLARE_METATYPE(PvoTest::NetworkManagerSignals)
 
 // Shows both sides when QCOMPARE of two reports fails.
 char* toString(const ShellStandIn::AuthCall& call);

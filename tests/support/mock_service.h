@@ -112,8 +112,8 @@ public:
     bool clearCalls(const QString& path = {});
 
     // Convenience controls; each fails (false) on a mock of another service.
-    // SystemNetwork: sets "Connectivity"; NetworkManager: SetConnectivity, which emits the standard and
-    // NetworkManager's own "PropertiesChanged".
+    // SystemNetwork: sets "Connectivity"; NetworkManager: SetConnectivity, which emits the standard
+    // "PropertiesChanged", and with the parameter legacySignal NetworkManager's own one as well.
     bool setConnectivity(unsigned int connectivity);
     // Logind: emits "PrepareForSleep"(sleep).
     bool emitPrepareForSleep(bool sleep);

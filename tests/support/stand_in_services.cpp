@@ -31,6 +31,23 @@ void StandInServices::stop()
     m_bus->stop();
 }
 
+bool StandInServices::restart(MockService::Service kind, const QVariantMap& parameters)
+{
+    for (auto& mock : m_services) {
+        if (mock->service() != kind)
+            continue;
+        mock->stop();
+        mock = std::make_unique<MockService>(kind, parameters);
+        if (!mock->start()) {
+            m_errorString = QStringLiteral("D-Bus stand-in: ") + mock->errorString();
+            return false;
+        }
+        return true;
+    }
+    m_errorString = QStringLiteral("D-Bus stand-in not started: %1").arg(int(kind));
+    return false;
+}
+
 MockService* StandInServices::service(MockService::Service kind) const
 {
     for (const auto& mock : m_services) {

@@ -28,6 +28,8 @@ public:
     // false with errorString() when the bus or a stand-in does not come up.
     bool start(const QList<MockService::Service>& services, const Parameters& parameters = {});
     void stop();
+    // Stops a started stand-in and starts it anew with other parameters; false with errorString().
+    bool restart(MockService::Service service, const QVariantMap& parameters);
 
     PrivateSystemBus* bus() const { return m_bus.get(); }
     // Null for a service that was not started.
