@@ -31,6 +31,10 @@ public:
     uid_t uid() const { return m_uid; }
     QString userName() const { return m_userName; }
 
+    // The session state in the cycle's page address, once it is loaded.
+    QString sessionState() const { return m_sessionState; }
+    void setSessionState(const QString& sessionState) { m_sessionState = sessionState; }
+
     LoginTransitions::State state() const { return m_state; }
     void setState(LoginTransitions::State state) { m_state = state; }
 
@@ -63,6 +67,7 @@ private:
     const QString m_userName;
     LoginTransitions::State m_state = LoginTransitions::Idle;
     Cause m_cause = Cause::Load;
+    QString m_sessionState;
     bool m_hasPage = false;
     QElapsedTimer m_elapsed;
     QTimer* m_loadTimeout = nullptr;

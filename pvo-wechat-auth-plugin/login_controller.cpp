@@ -12,6 +12,7 @@
 
 #include <QMap>
 #include <QTimer>
+#include <QUrlQuery>
 
 using namespace QR_AUTH;
 using T = LoginTransitions;
@@ -77,8 +78,6 @@ LoginController::LoginController(WebChannelClient* client, HttpRequest* checker,
     connect(m_checker, &HttpRequest::loginSuccess, this, &LoginController::onLoginSuccess);
     connect(m_checker, &HttpRequest::loginFailed, this, &LoginController::onLoginFailed);
     connect(m_client, &WebChannelClient::authStateChanged, this, &LoginController::onAuthStateChanged);
-    connect(m_client, &WebChannelClient::notifyQRCodeLoadFinished, this,
-            &LoginController::onQrcodeLoadFinished);
 }
 
 void LoginController::start()
@@ -280,6 +279,7 @@ void LoginController::onBindingLookedUp(const QString& ubid)
 
     const QString sessionState = m_client->refreshSessionState();
     m_pageUser = PageUser { true, m_cycle->uid(), m_cycle->userName(), sessionState };
+    m_cycle->setSessionState(sessionState);
 
     const PluginModel& model = PluginModel::ref();
     const QString baseUrl
@@ -334,11 +334,20 @@ void LoginController::onErrorReactionDue()
     apply(retried >= MaxJsErrorReloads ? T::ErrorsUsedUp : T::ErrorReactionDue);
 }
 
-void LoginController::onQrcodeLoadFinished()
+void LoginController::onQrcodeLoadFinished(const QUrl& pageUrl)
 {
     qCInfo(PVO_QR_ATUH) << "QRCode load finished, elapsed time: " << m_cycle->elapsedMs() << "ms";
     if (!m_cycle->hasPage()) {
         qCInfo(PVO_QR_ATUH) << "The report is from the page being replaced, ignore it";
+        return;
+    }
+    // A page of another session state on screen: the replaced page navigated itself after this cycle's
+    // load began, and took its place. Its code is not this cycle's (a scan of it cannot log in): the
+    // cycle's address is loaded again.
+    const QString pageState = QUrlQuery(pageUrl).queryItemValue(QStringLiteral("state"));
+    if (!pageState.isEmpty() && pageState != m_cycle->sessionState()) {
+        qCWarning(PVO_QR_ATUH) << "The report is from a page of another session, load the page again";
+        emit reloadPageRequested();
         return;
     }
     apply(T::Report);

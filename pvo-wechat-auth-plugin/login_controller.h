@@ -48,7 +48,8 @@ public:
     // What the page did. A script error names the cycle whose load made its document.
     void onPageLoadFinished(bool ok);
     void onScriptError(quint64 cycle);
-    void onQrcodeLoadFinished();
+    // pageUrl: the address of the page on screen when it reported, if known.
+    void onQrcodeLoadFinished(const QUrl& pageUrl = QUrl());
     void onRendererTerminated();
     void onSnapshotFailed();
     void onAuthStateChanged(int authState, const QString& key);

@@ -96,6 +96,10 @@ void LoginWidget::initConnect()
             &LoginController::onRendererTerminated);
     connect(m_webChannelClient, &WebChannelClient::notifyqrcodeChanged, m_qrStateFrame,
             &QrStateFrame::onQrcodeChanged);
+    // The report names no page: the one on screen when it comes is asked.
+    connect(m_webChannelClient, &WebChannelClient::notifyQRCodeLoadFinished, m_controller, [this] {
+        m_controller->onQrcodeLoadFinished(m_webView->url());
+    });
     connect(m_qrStateFrame, &QrStateFrame::requestReload, this, &LoginWidget::loadQrUrl);
     connect(m_qrStateFrame, &QrStateFrame::snapshotFailed, m_controller, &LoginController::onSnapshotFailed);
 

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <csignal>
@@ -37,6 +38,7 @@ private slots:
     void rendererDiesWhilePageNavigatesItself();
     void erringPageReportsLate();
     void floodingPageReplacedByRefresh();
+    void pageNavigatesToAnotherSession();
 
 private:
     bool goOffline();
@@ -275,6 +277,37 @@ void TestHostLoginFlowCycles::floodingPageReplacedByRefresh()
     QTest::qWait(3000);
     QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
     QVERIFY(scanLogsIn());
+}
+
+void TestHostLoginFlowCycles::pageNavigatesToAnotherSession()
+{
+    // The page on screen goes to the address of an earlier page (same origin, another session state), as
+    // the replaced page's address reached the new page in the liveness test's seed 1060837579, round 62.
+    // That page's code is not the cycle's, and a scan of it would be refused: the view loads the cycle's
+    // address again, and its code logs in.
+    const QString earlierUrl = ShellGuard::pageUrl(m_host.content());
+    const QString earlier = m_host.lastPageState();
+    QVERIFY(m_host.showFreshPage());
+    const QString current = m_host.lastPageState();
+    QVERIFY(current != earlier);
+    bool ok = false;
+    m_host.service()->control("POST", QStringLiteral("act"),
+                              { { QStringLiteral("state"), current },
+                                { QStringLiteral("act"), QStringLiteral("navigate") },
+                                { QStringLiteral("arg"), earlierUrl } },
+                              &ok);
+    QVERIFY(ok);
+    QVERIFY(m_host.waitForLine(
+        QtWarningMsg, QStringLiteral("The report is from a page of another session, load the page again")));
+    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QTest::qWait(1000);
+    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    const QString shown
+        = QUrlQuery(QUrl(ShellGuard::pageUrl(m_host.content()))).queryItemValue(QStringLiteral("state"));
+    QCOMPARE(shown, current);
+    const int before = m_host.authCalls().size();
+    QVERIFY(m_host.service()->confirm(shown).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), before + 1, 15000);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowCycles)

@@ -114,6 +114,9 @@ void TestHostLoginFlowLiveness::randomRounds_data()
         QTest::addRow("seed %u round %d", runSeed, round) << runSeed << round;
 
     // Regressions: rounds that once failed.
+    // The page on screen navigated itself (slow answer) just after a new cycle's load began, and its own
+    // address replaced the new one: its code was shown as the cycle's, and a scan of it was refused.
+    QTest::newRow("regression: seed 1060837579 round 62") << 1060837579u << 62;
 }
 
 void TestHostLoginFlowLiveness::throwEvent(int event, QRandomGenerator& random)
