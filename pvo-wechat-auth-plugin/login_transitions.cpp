@@ -23,6 +23,7 @@ constexpr T::Network Off = T::Offline;
 constexpr T::Showing AnyHint = T::AnyHint;
 constexpr T::Showing Getting = T::ShowingGettingQrcode;
 constexpr T::Showing Scanning = T::ShowingScanQrcode;
+constexpr T::Showing NoNetwork = T::ShowingNetworkFailure;
 constexpr int Keep = T::KeepHint;
 
 QList<T::Row> buildRows()
@@ -100,6 +101,9 @@ QList<T::Row> buildRows()
         { T::AnyState,     T::StartAfterShow,       Off,    AnyHint,  T::SameState,    HT_GETTING_QRCODE,      T::StartLoadingPeriod,    LoadingPeriodMs },
         { T::AnyState,     T::LoadingPeriodOver,    On,     Getting,  T::SameState,    Keep,                   T::RefreshNow,            0 },
         { T::AnyState,     T::LoadingPeriodOver,    Off,    Getting,  T::SameState,    T::NetworkErrorView,    T::NoAction,              0 },
+        // The period's read finds full connectivity, which it stores without a change to react to, while
+        // the network failure shows: the network is back, and nothing else would say so.
+        { T::AnyState,     T::LoadingPeriodOver,    On,     NoNetwork, T::SameState,   Keep,                   T::RefreshNow,            0 },
         { T::AnyState,     T::Hidden,               AnyNet, AnyHint,  T::SameState,    HT_GETTING_QRCODE,      T::NoAction,              0 },
     };
     for (const T::State state : PageStates) {
@@ -133,7 +137,8 @@ const LoginTransitions::Row* LoginTransitions::find(State state, Event event, bo
         if ((row.network == Online && !online) || (row.network == Offline && online))
             continue;
         if ((row.showing == ShowingGettingQrcode && showing != HT_GETTING_QRCODE)
-            || (row.showing == ShowingScanQrcode && showing != HT_SCAN_QRCODE))
+            || (row.showing == ShowingScanQrcode && showing != HT_SCAN_QRCODE)
+            || (row.showing == ShowingNetworkFailure && showing != HT_NETWORK_FAILURE))
             continue;
         return &row;
     }

@@ -67,7 +67,7 @@ public:
     // The stored connectivity a row asks for.
     enum Network { AnyNetwork, Online, Offline };
     // The hint on screen a row asks for.
-    enum Showing { AnyHint, ShowingGettingQrcode, ShowingScanQrcode };
+    enum Showing { AnyHint, ShowingGettingQrcode, ShowingScanQrcode, ShowingNetworkFailure };
 
     // Hints beyond QR_AUTH::HintType.
     static constexpr int KeepHint = -1;

@@ -117,6 +117,9 @@ void TestHostLoginFlowLiveness::randomRounds_data()
     // The page on screen navigated itself (slow answer) just after a new cycle's load began, and its own
     // address replaced the new one: its code was shown as the cycle's, and a scan of it was refused.
     QTest::newRow("regression: seed 1060837579 round 62") << 1060837579u << 62;
+    // A loading period's read stored full connectivity without a change to react to while the network
+    // failure showed; NetworkManager's full connectivity then was no change either, and the view stayed.
+    QTest::newRow("regression: seed 2947026860 round 29") << 2947026860u << 29;
 }
 
 void TestHostLoginFlowLiveness::throwEvent(int event, QRandomGenerator& random)

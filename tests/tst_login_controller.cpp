@@ -40,7 +40,7 @@ struct Transition
 };
 
 // How a row's state is set up: through which inputs, online or not, and with which hint.
-enum class Setup { AsReached, Offline, Hidden, HiddenOffline, ConnectivityLost };
+enum class Setup { AsReached, Offline, Hidden, HiddenOffline, ConnectivityLost, NetworkFailureShown };
 
 } // namespace
 
@@ -258,6 +258,9 @@ bool TestLoginController::applySetup(Setup setup)
     case Setup::ConnectivityLost:
         m_controller->onConnectivityChanged(1);
         break;
+    case Setup::NetworkFailureShown:
+        // Brought about once the loading period runs, below.
+        break;
     }
     return true;
 }
@@ -270,6 +273,7 @@ static HintType hintAfter(Setup setup, HintType reached)
     case Setup::HiddenOffline:
         return HT_GETTING_QRCODE;
     case Setup::ConnectivityLost:
+    case Setup::NetworkFailureShown:
         return HT_NETWORK_FAILURE;
     default:
         return reached;
@@ -298,8 +302,12 @@ bool TestLoginController::placeRow(const T::Row& row, T::State* state, Setup* se
     const QList<T::State> states = row.from == T::AnyState ? anyStates : QList<T::State> { row.from };
     for (const T::State candidate : states) {
         for (const Setup s : { Setup::AsReached, Setup::Offline, Setup::Hidden, Setup::HiddenOffline,
-                               Setup::ConnectivityLost }) {
-            const bool online = s == Setup::AsReached || s == Setup::Hidden;
+                               Setup::ConnectivityLost, Setup::NetworkFailureShown }) {
+            // NetworkFailureShown: the network failure shows when a read finds full connectivity.
+            if (s == Setup::NetworkFailureShown && row.event != T::LoadingPeriodOver)
+                continue;
+            const bool online
+                = s == Setup::AsReached || s == Setup::Hidden || s == Setup::NetworkFailureShown;
             if (T::find(candidate, row.event, online, hintAfter(s, naturalHint(candidate))) == &row) {
                 *state = candidate;
                 *setup = s;
@@ -331,10 +339,12 @@ void TestLoginController::walkTheTable_data()
                                      row.network == T::Online        ? QStringLiteral("online")
                                          : row.network == T::Offline ? QStringLiteral("offline")
                                                                      : QStringLiteral("any network"));
-        QTest::newRow(qPrintable(tag
-                                 + (row.showing == T::ShowingGettingQrcode    ? QStringLiteral(", getting")
-                                        : row.showing == T::ShowingScanQrcode ? QStringLiteral(", scanning")
-                                                                              : QString())))
+        QTest::newRow(
+            qPrintable(tag
+                       + (row.showing == T::ShowingGettingQrcode        ? QStringLiteral(", getting")
+                              : row.showing == T::ShowingScanQrcode     ? QStringLiteral(", scanning")
+                              : row.showing == T::ShowingNetworkFailure ? QStringLiteral(", network failure")
+                                                                        : QString())))
             << &row;
     }
 }
@@ -512,6 +522,12 @@ void TestLoginController::walkTheTable()
         m_controller->onPrepareForSleep(true);
         m_controller->showEvent();
         QVERIFY(waitForTransition(T::StartAfterShow, 2000));
+        if (setup == Setup::NetworkFailureShown) {
+            // Back and gone again while the period runs: the failure shows, and the reconnect delay
+            // finds no network.
+            m_controller->onConnectivityChanged(4);
+            m_controller->onConnectivityChanged(1);
+        }
     }
     QCOMPARE(int(m_controller->state()), int(from));
     const int before = m_transitions->size();
