@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // pvo-bench: the plugin against a bare web view and a bare request; see the README's Performance section.
 //
 //   pvo-bench [--rounds N] [--quick] [--warm N] [--checks N] [--cycles N] [--scans N] [--save FILE]

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "qr_auth_logging.h"
 
 // Info and warnings by default; the debug lines (every check reply, page callback and shell message)

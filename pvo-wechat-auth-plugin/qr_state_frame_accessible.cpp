@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "qr_state_frame_accessible.h"
 
 #include "qr_state_frame.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "wechat_auth_plugin.h"
 
 #include "desktop_services.h"
@@ -178,6 +182,14 @@ WechatAuthPlugin::~WechatAuthPlugin()
 
 void WechatAuthPlugin::init()
 {
+    // Once per process, however often the shell creates the plugin or calls
+    // init(): which build runs is the first thing a log reader needs.
+    static bool s_versionLogged = false;
+    if (!s_versionLogged) {
+        s_versionLogged = true;
+        qCInfo(PVO_QR_ATUH).noquote() << "pvo-wechat-auth-plugin" << PVO_VERSION;
+    }
+
     PluginModel& model = PluginModel::ref();
     const bool isLockScreen
         = QCoreApplication::applicationName().contains(QLatin1String("lock"), Qt::CaseInsensitive);

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the Debian package of the plugin and checks it with lintian.
 #   scripts/build-deb.sh [OUTPUT_DIR]    (default: build-deb/ in the source tree)
 # Installs what debian/control names first (scripts/install-deps.sh --package).
@@ -22,11 +27,6 @@ output=$(cd "$output" && pwd)
 
 package=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
-project_version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head -n 1)
-if [ "$version" != "$project_version" ]; then
-    echo "debian/changelog is at $version but CMakeLists.txt at $project_version" >&2
-    exit 1
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

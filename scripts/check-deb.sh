@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Checks the Debian package that build-deb.sh made: its fields and file list,
 # then extracts it into a scratch root and loads the plugin from there with the
 # host test of an installed tree, then runs the package's autopkgtest
@@ -62,12 +67,17 @@ for service in network-manager logind ca-certificates; do
     [[ "$recommends" == *"$service"* ]] || fail "Recommends lacks $service: $recommends"
 done
 
-# Files: exactly these, owned by root, none executable.
+# Files: exactly these, owned by root, none executable but the set-up check.
 plugin_dir=/usr/lib/$multiarch/pvo-shell/modules
 translations_dir=/usr/share/pvo-wechat-auth-plugin/translations
 config_data_root=/usr/share/pvo/configs
+check_tool=/usr/bin/pvo-wechat-auth-check
 doc_files=("/usr/share/doc/$package/admin-guide.md.gz" "/usr/share/doc/$package/changelog.gz"
-    "/usr/share/doc/$package/copyright")
+    "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/README.Debian"
+    "/usr/share/doc/$package/examples/README"
+    "/usr/share/doc/$package/examples/org.orvane.kal.lock/org.orvane.kal.pvo-qrcode-auth-plugin.json"
+    "/usr/share/doc/$package/examples/org.orvane.kal.lightdm-orvane-greeter/org.orvane.kal.pvo-qrcode-auth-plugin.json"
+    "$check_tool" /usr/share/man/man1/pvo-wechat-auth-check.1.gz)
 expected=$(
     {
         echo "$plugin_dir/libpvo-wechat-auth-plugin.so"
@@ -87,7 +97,8 @@ if [ "$actual" != "$expected" ]; then
     diff -u <(echo "$expected") <(echo "$actual") | tail -n +3 >&2 || true
 fi
 awk '$2 != "root/root" { print }' <<<"$listing" | grep . >&2 && fail "entries not owned by root"
-awk '$1 !~ /^d/ && $1 != "-rw-r--r--" { print }' <<<"$listing" | grep . >&2 && fail "files not of mode 0644"
+awk -v tool=".$check_tool" '$1 !~ /^d/ && $1 != ($6 == tool ? "-rwxr-xr-x" : "-rw-r--r--") { print }' <<<"$listing" |
+    grep . >&2 && fail "files not of mode 0644 (0755 for $check_tool)"
 
 # Load it from a scratch root.
 scratch=$(mktemp -d)

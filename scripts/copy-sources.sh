@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Copies the files that belong to the sources into a folder: from git when this
 # is a checkout (tracked and new files, without what .gitignore names), else all
 # but build folders. build-deb.sh and check-deb.sh build and test from such a copy.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Changes the world of the running demo (scripts/run-demo.sh): network, sleep, binding, locale, user,
 # and "scans" of the QR code on the screen.
 #   scripts/demo-control.sh [--state FILE] COMMAND [ARGUMENTS]

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Installs the Debian 12 packages that building, testing and the demo need: the
 # Build-Depends of debian/control, the test-only ones (<!nocheck>) included, with
 # apt-get build-dep on the source tree. Does nothing when they are all there.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Sets up a Debian 12 machine, builds, and renders the plugin in the demo host in every hint, in English
 # and Simplified Chinese, to docs/states/ (pictures and README.md). Runs under Xvfb; needs no display.
 #   scripts/render-docs.sh [--out DIR]    (default: docs/states/)

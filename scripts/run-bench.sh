@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Builds the benchmark (RelWithDebInfo, in build/) and runs it under Xvfb with a session bus of its own.
 # It prints a table of the plugin's figures beside a bare web view's and a bare request's; see the
 # README's Performance section. Arguments go to pvo-bench:

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Sets up a Debian 12 machine, builds, and runs the demo: the plugin on a lock screen stand-in, with a
 # private system bus, the five stand-in services and the development online-login service, all on
 # 127.0.0.1 and inside one temporary folder that goes when the demo ends.

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Runs the login as a greeter's or lock screen's user meets it: an unprivileged user, with QtWebEngine's
 # (Chromium's) sandbox on and QTWEBENGINE_DISABLE_SANDBOX unset. As root it creates that user (once),
 # gives it a home and a private runtime folder (XDG_RUNTIME_DIR, mode 0700), copies the sources into

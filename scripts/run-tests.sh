@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Sets up a Debian 12 machine, builds, and runs the whole test suite under Xvfb.
 #   scripts/run-tests.sh              the normal build, in build/
 #   scripts/run-tests.sh --sanitize   with AddressSanitizer and UBSan, in build-sanitize/

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Runs the shell-level login flow under a Wayland compositor instead of Xvfb: weston's headless backend,
 # with the plugin on Qt's wayland platform (qtwayland5). Builds in build/ like scripts/run-tests.sh.
 #   scripts/run-wayland-tests.sh            the login end to end, the page's outcomes, sleep and wake

@@ -1,9 +1,17 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # Sourced by the scripts: `usage` prints the comment block at the top of the
 # script that sources this (its usage), `usage_error MESSAGE` prints the message
 # and the usage to standard error and exits 2.
 
 usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+    # Past the shebang and the SPDX header (its lines and the blank line after it).
+    awk 'NR == 1 { next }
+        !started && (/^# SPDX-/ || /^#$/ || /^$/) { next }
+        /^#/ { started = 1; sub(/^# ?/, ""); print; next }
+        { exit }' "$0"
 }
 
 usage_error() {

@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 # What a GUI test needs from the session, for a plain `ctest` run: a virtual display and a session
 # bus, started once for the run when the environment has none (scripts/run-tests.sh gives both, and
 # then nothing is started here). CTest calls it as the fixture of every test.

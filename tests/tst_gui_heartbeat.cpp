@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The heartbeat's own gaps and the call timer against what really kept the thread: sleeping and busy work
 // on it count in full, time in which it was ready but another thread held its CPU does not.
 #include "gui_heartbeat.h"

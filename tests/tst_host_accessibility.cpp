@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The login view read by a screen reader through the real stack: the plugin in the shell's process with
 // Qt's AT-SPI bridge on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1), at-spi2-core's accessibility bus on the
 // test's session bus, and a separate reader process (tests/atspi/atspi_reader.py, python3-pyatspi) that

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The online-login service's check as a broken world answers it, driven through the real plugin: a scan is
 // confirmed on the page, and the check meets a server that drips, stalls or never answers, a huge reply, a
 // redirect, or a configured address that is not https. Each row: the hint, whether the shell was called,

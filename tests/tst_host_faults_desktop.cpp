@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The desktop's D-Bus services as a broken world runs them, driven through the real plugin: the accounts
 // service and the system network service hung, vanished or answering the wrong type. Every row starts a
 // fresh root object as a login screen does, times each call of the shell into the plugin, follows the flow

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The QR page as a broken world serves it, driven through the real plugin, the development service and
 // the D-Bus stand-ins: a page that reports late while the next cycle looks its binding id up, a report held
 // back while the reload's lookup outlasts the load time-out, a flood of script errors, a page whose code

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Checks an installed tree as the shell and the configuration service meet it: exactly the expected
 // files, a plugin that loads from its module folder with its own resources, valid translations that
 // the plugin shows to a zh_CN user, and readable configuration declarations.
@@ -161,7 +165,15 @@ void TestHostInstalledPlugin::initTestCase()
     if (!given.isEmpty())
         qInfo("Locations given at configure time, checked where CMake put them: %s",
               PVO_INSTALL_GIVEN_LOCATIONS);
-    m_extraFiles = QStringList { docDir + QLatin1Char('/') + GuideName };
+    // The set-up check and its manual page.
+    m_extraFiles
+        = QStringList { docDir + QLatin1Char('/') + GuideName, QStringLiteral(PVO_INSTALL_CHECK_TOOL),
+                        QStringLiteral(PVO_INSTALL_CHECK_MANUAL),
+                        docDir + QStringLiteral("/examples/README") };
+    // The administrator files to start from, one per app id.
+    for (const QString& appId : ConfigAppIds)
+        m_extraFiles.append(docDir + QStringLiteral("/examples/") + appId + QLatin1Char('/') + ConfigName
+                            + QStringLiteral(".json"));
 
     m_destDir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_destDir->isValid());

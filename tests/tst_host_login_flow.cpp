@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The login from end to end, as a shell sees it: the plugin loaded through QPluginLoader, its content
 // shown in a window, the QR page of the development online-login service in the real web view, the
 // D-Bus stand-ins on a private bus, and the check over HTTPS.

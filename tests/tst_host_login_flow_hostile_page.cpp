@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // A hostile QR page inside the lock screen: it opens every kind of dialog, asks for every permission,
 // opens pop-ups, downloads, takes the focus and navigates away. The lock screen stays as it was: no
 // window but the shell's, nothing granted, every key the user types lands in the shell's line edit

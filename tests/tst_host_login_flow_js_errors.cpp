@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Script errors on the QR page, with full connectivity and without it. With full connectivity each error
 // is answered 2 s later by a new load and the third in a row gives up; an error before the page's report
 // keeps that page's code off the screen, and the page that the error's reload brings is shown, whichever

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Failed page loads: automatic reloads 2 s apart, giving up with the server hint, and the process-wide
 // reload counter that a good load resets.
 #include "login_flow_host.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // A page that loads but never reports its QR code: 10 s after the address was loaded the view gives up with
 // the server hint.
 #include "login_flow_host.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Shown without full connectivity, the view waits 10 s for the network, then reads the system network
 // service again: still offline gives the network hint, online loads the page.
 #include "login_flow_host.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // NetworkManager's connectivity changes while the view is shown and while it is hidden, and while it
 // shows the network failure, each with NetworkManager as Debian 12 ships it (the standard
 // PropertiesChanged only) and as before 1.32 (both signals for one change, which react once).

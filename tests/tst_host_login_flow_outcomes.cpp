@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Every outcome that the QR page can report, and every answer of the check, as the hint that the shell's
 // user sees; and the user's refresh on the QR frame.
 #include "login_flow_host.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The configured QR page address must be https, or http to a loopback address: any other is refused
 // with a warning, nothing is loaded, and the view ends at the server failure hint, whose refresh works
 // again once the administrator has fixed the address.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Many load cycles in a row: every one clears the profile's cookies, loads a new address and shows its code
 // within a few seconds; none is lost to the clearing before it.
 #include "login_flow_host.h"

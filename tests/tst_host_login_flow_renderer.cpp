@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The QR page's renderer process dies (SIGKILL of renderProcessPid(), as a crash or the out-of-memory
 // killer would) or hangs in a script that never yields. The view never keeps a dead page's code on
 // screen, loads a fresh page with a working web channel by itself, and counts a terminated renderer as a

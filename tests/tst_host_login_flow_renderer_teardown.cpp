@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The shell destroys the plugin at the worst moments of a hostile or broken page: while the page asks
 // for a dialog, while a permission request is pending, right after its renderer was killed, and while
 // the reload after the renderer's termination waits. Nothing crashes (this also runs under the

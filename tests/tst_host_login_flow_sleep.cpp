@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Sleep and wake announced by logind: 3 s after waking the view reads the system network service, takes
 // the change from 0, and with full connectivity loads a new page 2 s later; a network that comes back
 // later is followed by NetworkManager's signals, as Debian 12's NetworkManager and an older one send them.

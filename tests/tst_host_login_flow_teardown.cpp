@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The shell unloads the plugin in the middle of a login, with the QR page live on its web channel: a
 // confirmed scan's check waits for the service, and a script error's reload has begun a binding-id lookup
 // that hangs in the sync helper. The plugin goes at once, nothing of it runs afterwards, and the shell

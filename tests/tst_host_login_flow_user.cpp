@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The shell switches its current user: the texts follow the new user's language at once, and a QR page
 // that was loaded for one user never logs in another.
 #include "login_flow_host.h"

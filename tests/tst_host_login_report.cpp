@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The plugin's content widget and its login report, seen through the shell's interface: created once by
 // init(), its authFinished turned into the shell's authentication callback, destroyed with the plugin.
 #include "login_flow_host.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Loads the built plugin by file name and drives it only through the shell's interface, as the
 // greeter and the lock screen do.
 #include "login_module_interface_v2.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The plugin library's preview entry: main() resolved from the built library and run as a program would
 // run it. It makes its own application, shows the login view on its own and returns the loop's exit code.
 #include "log_capture.h"

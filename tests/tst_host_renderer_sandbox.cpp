@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The page's renderer runs in Chromium's sandbox, as in a greeter whose user is not root: under a seccomp
 // filter ("Seccomp: 2") and unable to gain privileges ("NoNewPrivs: 1"), read from /proc. Skipped where
 // the sandbox is off on purpose (QTWEBENGINE_DISABLE_SANDBOX, which root needs); the unprivileged leg

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Nothing a page stores outlives the process on disk. A shell process (a child of this test) loads the
 // plugin, and its QR page stores a marker everywhere a page can: cookies, local and session storage,
 // IndexedDB, the Cache API and a service worker. After the shell has ended normally, no file in its

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "constants.h"
 #include "http_request.h"
 #include "local_http_server.h"

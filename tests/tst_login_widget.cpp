@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // LoginWidget constructed directly, where its own parts must be looked at: construction, layout, the map
 // of page outcomes to hints, the check's answers, the loading period and the language change. The flows
 // through a real page and the online check are the host tests (tst_host_login_flow*).

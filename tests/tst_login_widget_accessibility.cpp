@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // What assistive technology finds in the login view, read in process through QAccessible: the view
 // described by its hint and busy while a code is fetched, the QR area as a named graphic, the round
 // button as a push button whose press action is a click, the hint lines as labels with text, and the

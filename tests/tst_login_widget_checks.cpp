@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Which user a confirmed check may log in, with LoginWidget constructed directly: the check's answers
 // do not say which check they answer, so they are given here in the order that matters. The flows
 // through the real page and service are tst_host_login_flow_user.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // LoginWidget destroyed while its flow is under way, as it is when the shell unloads the plugin: during a
 // binding-id lookup, a page load, an online check, and every delayed call of the flow. Nothing of the widget
 // may run afterwards, and nothing that it created may be left behind.

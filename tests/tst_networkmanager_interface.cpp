@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The NetworkManager members the plugin names and the stand-in offers, against the interface files that
 // Debian 12 publishes for NetworkManager 1.42 (package network-manager-dev). The stand-in must offer no
 // method, property or signal the real service lacks, or the suite would prove the plugin against a

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The process-wide plugin model: its first values and the configuration app id of every app type.
 #include "plugin_model.h"
 

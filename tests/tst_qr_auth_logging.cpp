@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "log_capture.h"
 #include "qr_auth_logging.h"
 #include "webchannel_client.h"

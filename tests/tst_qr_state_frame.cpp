@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "circle_widget.h"
 #include "local_http_server.h"
 #include "log_capture.h"

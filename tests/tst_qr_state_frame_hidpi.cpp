@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "circle_widget.h"
 #include "qr_state_frame.h"
 #include "render_check.h"

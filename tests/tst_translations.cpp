@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The plugin's translations cover what the login view shows: every language it ships, and in each of
 // them every text of the hint table, finished in the source and present in the compiled file. The
 // table's texts are listed in translation_texts.h; lupdate's extraction from the code must agree with

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The login view's two lines in every shipped language, laid out by the real LoginWidget at the width
 // a shell gives it: no text is cut off. A title takes at most two lines, the tip at most four, no line
 // is wider than its label, every character has a glyph, and the layout gives each label the height it

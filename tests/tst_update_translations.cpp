@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Refreshing the translation sources from the code (the target pvo-update-translations) keeps every
 // translation they hold: texts still in the code keep theirs, texts that left it stay as vanished
 // entries. Runs the target's own command on copies of the sources.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The plugin object on its own: the shell's JSON messages, the properties request, the accounts service
 // and the user's translation. The accounts service is a stand-in on a private system bus.
 #include "bus_monitor.h"
@@ -27,6 +31,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 
@@ -73,9 +78,16 @@ QStringList sortedLines(QStringList lines)
     return lines;
 }
 
+// Without the version line, which comes once per process, at whichever test's init() is first.
 QStringList pluginLines(const LogCapture& log)
 {
-    return log.lines(Category);
+    QStringList lines = log.lines(Category);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& line) {
+                                   return line.startsWith(QLatin1String("info: pvo-wechat-auth-plugin "));
+                               }),
+                lines.end());
+    return lines;
 }
 
 QString installLine(const QString& locale, const QString& lastLocale)
@@ -213,6 +225,8 @@ private slots:
     void init();
     void cleanup();
 
+    // First: the line comes at the process's first init() only.
+    void versionLineAtFirstInit();
     void objectBasics();
     void appTypeFromApplicationName_data();
     void appTypeFromApplicationName();
@@ -324,6 +338,43 @@ void TestWechatAuthPlugin::cleanup()
     QCoreApplication::setApplicationName(m_applicationName);
     QTextCodec::setCodecForLocale(nullptr);
     qputenv(TranslationsVariable, PvoTest::buildTranslationsDir().toLocal8Bit());
+}
+
+// The version is the newest entry of debian/changelog, without a Debian revision.
+QString changelogVersion()
+{
+    QFile changelog(QStringLiteral(PVO_SOURCE_DIR "/debian/changelog"));
+    if (!changelog.open(QIODevice::ReadOnly))
+        return QString();
+    const QRegularExpression head(QStringLiteral(R"(^\S+ \((?:\d+:)?([^)-]+)(?:-[^)]*)?\))"));
+    return head.match(QString::fromUtf8(changelog.readLine())).captured(1);
+}
+
+void TestWechatAuthPlugin::versionLineAtFirstInit()
+{
+    const QString version = changelogVersion();
+    QVERIFY(!version.isEmpty());
+    const QString line = QStringLiteral("pvo-wechat-auth-plugin ") + version;
+
+    LogCapture log;
+    {
+        WechatAuthPlugin plugin;
+        plugin.setAppData(m_shell.get());
+        plugin.setMessageCallback(&ShellStandIn::onMessage);
+        QVERIFY(!log.contains(Category, QtInfoMsg, line));
+        plugin.init();
+        QVERIFY(plugin.content());
+        plugin.init();
+    }
+    // The shell may make a new plugin object; the process still runs the same build.
+    WechatAuthPlugin second;
+    second.setAppData(m_shell.get());
+    second.setMessageCallback(&ShellStandIn::onMessage);
+    second.init();
+    QVERIFY2(log.count(Category, QtInfoMsg, line) == 1, qPrintable(log.dump()));
+    // Before anything else init() writes.
+    QCOMPARE(log.messages(Category).at(1), line);
+    QCOMPARE(log.messages(Category).at(0), QStringLiteral("Get pvo properties"));
 }
 
 void TestWechatAuthPlugin::objectBasics()

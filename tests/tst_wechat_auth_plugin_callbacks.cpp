@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The shell may destroy the plugin from inside any callback it gets: the message callback (while the plugin
 // asks for the shell's properties, from setMessageCallback() or from init()) and the authentication callback.
 // Nothing of the plugin may run afterwards, not even the answer of a locale read still under way; the

@@ -1,4 +1,10 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "zconfig.h"
+
+#include "log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +99,10 @@ private slots:
     void administratorValueTakesPrecedence();
     void unusableAdministratorFileLeavesDefaults_data();
     void unusableAdministratorFileLeavesDefaults();
+    void brokenFileNamesItsPlace_data();
+    void brokenFileNamesItsPlace();
+    void brokenFileIsReportedOncePerChange();
+    void brokenDeclarationIsReportedOncePerChange();
     void setValueConvertsAndWritesAtomically_data();
     void setValueConvertsAndWritesAtomically();
     void setValueKeepsTheRestOfTheAdministratorFile();
@@ -342,14 +352,14 @@ void TestZConfig::unusableAdministratorFileLeavesDefaults_data()
     QTest::addColumn<QString>("warning");
 
     QTest::newRow("malformed") << QByteArray(R"({"text": "admin")")
-                               << "Malformed administrator configuration, using the declared defaults:";
+                               << "Malformed administrator configuration, the packaged defaults apply:";
     QTest::newRow("empty") << QByteArray("")
-                           << "Malformed administrator configuration, using the declared defaults:";
+                           << "Malformed administrator configuration, the packaged defaults apply:";
     QTest::newRow("array")
         << QByteArray(R"([{"text": "admin"}])")
-        << "Administrator configuration is not a JSON object, using the declared defaults:";
+        << "Administrator configuration is not a JSON object, the packaged defaults apply:";
     QTest::newRow("folder") << QByteArray()
-                            << "Administrator configuration is not a file, using the declared defaults:";
+                            << "Administrator configuration is not a file, the packaged defaults apply:";
 }
 
 void TestZConfig::unusableAdministratorFileLeavesDefaults()
@@ -368,6 +378,104 @@ void TestZConfig::unusableAdministratorFileLeavesDefaults()
     QVERIFY(config);
     QCOMPARE(config->value("text"), QVariant("plain"));
     QCOMPARE(config->value("count"), QVariant(3));
+}
+
+void TestZConfig::brokenFileNamesItsPlace_data()
+{
+    QTest::addColumn<QByteArray>("administrator");
+    QTest::addColumn<QString>("place"); // line, column and Qt's description
+
+    QTest::newRow("unterminated object")
+        << QByteArray("{\n  \"text\": \"admin\"\n") << "line 3, column 1: unterminated object";
+    QTest::newRow("missing comma") << QByteArray("{\n  \"text\": \"a\"\n  \"count\": 4\n}\n")
+                                   << "line 3, column 4: unterminated object";
+    QTest::newRow("trailing comma") << QByteArray("{\"text\": \"a\",\n}")
+                                    << "line 2, column 2: object is missing after a comma";
+    QTest::newRow("single quotes") << QByteArray("{\n\t'text': 'a'}")
+                                   << "line 2, column 3: unterminated object";
+    // Columns count characters, not bytes.
+    QTest::newRow("after non-ASCII text") << QByteArray("{\"text\": \"\xe7\x99\xbb\xe5\xbd\x95\" \"x\"}")
+                                          << "line 1, column 16: unterminated object";
+    QTest::newRow("empty") << QByteArray("") << "line 1, column 1: illegal value";
+    QTest::newRow("Windows line ends") << QByteArray("{\r\n\"text\": \"a\",\r\n\"count\": }\r\n")
+                                       << "line 3, column 11: object is missing after a comma";
+}
+
+void TestZConfig::brokenFileNamesItsPlace()
+{
+    QFETCH(QByteArray, administrator);
+    QFETCH(QString, place);
+
+    QVERIFY(writeFile(dataPath(), FourKeys));
+    QVERIFY(writeFile(adminPath(), administrator));
+    const QString warning
+        = "Malformed administrator configuration, the packaged defaults apply: " + adminPath() + ": " + place;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+
+    const auto config = open();
+    QVERIFY(config);
+    QCOMPARE(config->administratorProblem(), place);
+    QCOMPARE(config->value("text"), QVariant("plain"));
+    QCOMPARE(config->valueSource("text"), dataPath());
+}
+
+void TestZConfig::brokenFileIsReportedOncePerChange()
+{
+    const QString warning = QStringLiteral("Malformed administrator configuration");
+    QVERIFY(writeFile(dataPath(), ThreeStrings));
+    const QByteArray broken = "{\"a\": \"1\"";
+    QVERIFY(writeFile(adminPath(), broken));
+
+    PvoTest::LogCapture log(false);
+    const auto config = open();
+    QVERIFY(config);
+    QCOMPARE(log.count("zek.core.config", QtWarningMsg, warning, PvoTest::LogCapture::Match::Prefix), 1);
+    QSignalSpy spy(config.get(), &ZConfig::valueChanged);
+
+    // Activity in the folder rereads the file; an unchanged file is not news.
+    const QString neighbour = QFileInfo(adminPath()).absolutePath() + "/other.json";
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writeFile(neighbour, QByteArray::number(i)));
+    QVERIFY(writeFile(adminPath(), broken));
+    // An absence has no signal to wait for: give the rereads (50 ms after the
+    // last notification) ample time.
+    QTest::qWait(500);
+    QCOMPARE(log.count("zek.core.config", QtWarningMsg, warning, PvoTest::LogCapture::Match::Prefix), 1);
+
+    // A different break is.
+    QVERIFY(writeFile(adminPath(), "{\"a\": }"));
+    QTRY_COMPARE(log.count("zek.core.config", QtWarningMsg, warning, PvoTest::LogCapture::Match::Prefix), 2);
+    QVERIFY2(log.messages("zek.core.config")
+                 .last()
+                 .endsWith(": line 1, column 8: object is missing after a comma"),
+             qPrintable(log.dump()));
+
+    // Mended, then broken again as at first: reported again.
+    QVERIFY(writeFile(adminPath(), "{\"a\": \"2\"}"));
+    QTRY_COMPARE(config->value("a"), QVariant("2"));
+    QVERIFY(config->administratorProblem().isEmpty());
+    QCOMPARE(config->valueSource("a"), adminPath());
+    QVERIFY(writeFile(adminPath(), broken));
+    QTRY_COMPARE(log.count("zek.core.config", QtWarningMsg, warning, PvoTest::LogCapture::Match::Prefix), 3);
+    QCOMPARE(config->value("a"), QVariant("A"));
+    QCOMPARE(log.messages("zek.core.config", QtWarningMsg).size(), 3);
+}
+
+void TestZConfig::brokenDeclarationIsReportedOncePerChange()
+{
+    const QString warning = QStringLiteral("Malformed configuration declaration: ");
+    QVERIFY(writeFile(dataPath(), "{\"keys\": {\n\"a\": {\"type\": \"string\" \"default\": \"A\"}}}"));
+
+    PvoTest::LogCapture log(false);
+    QVERIFY(!open());
+    QVERIFY(!open());
+    QCOMPARE(log.messages("zek.core.config", QtWarningMsg),
+             QStringList { warning + dataPath() + ": line 2, column 25: unterminated object" });
+
+    QVERIFY(writeFile(dataPath(), "{\"keys\": {\"a\": {\"type\": \"string\", \"default\": \"A\"}"));
+    QVERIFY(!open());
+    QVERIFY(!open());
+    QCOMPARE(log.count("zek.core.config", QtWarningMsg, warning, PvoTest::LogCapture::Match::Prefix), 2);
 }
 
 void TestZConfig::setValueConvertsAndWritesAtomically_data()
@@ -450,9 +558,8 @@ void TestZConfig::setValueKeepsTheRestOfTheAdministratorFile()
     QVERIFY(config);
     QSignalSpy spy(config.get(), &ZConfig::valueChanged);
 
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Ignoring a key that the configuration does not declare"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Ignoring an administrator value that is not a"));
+    // The file was reported when read; writing it keeps what it had and says
+    // nothing new.
     QVERIFY(config->setValue("text", "admin"));
 
     const QJsonObject expected {
@@ -526,8 +633,7 @@ void TestZConfig::setValueThatCannotBeWritten()
     const QString parent = QFileInfo(blocker).absolutePath();
     const QStringList entriesBefore = folderEntries(parent);
 
-    if (byFolder)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Administrator configuration is not a file"));
+    // The folder in the file's place was reported when opened, and not again.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + QRegularExpression::escape(warning)));
     QVERIFY(!config->setValue("text", "lost"));
 

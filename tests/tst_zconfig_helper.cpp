@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "constants.h"
 #include "log_capture.h"
 #include "plugin_model.h"

@@ -1,5 +1,10 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "zconfig.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +13,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -92,7 +99,64 @@ bool fitsInInt(double number)
         && number <= double(std::numeric_limits<int>::max());
 }
 
+QString relativeConfigurationPath(const QString& appId, const QString& name, const QString& subpath)
+{
+    if (!isSafeSegment(appId) || !isSafeSegment(name) || !isSafeSubpath(subpath))
+        return QString();
+    QString relativePath = appId + QLatin1Char('/');
+    if (!subpath.isEmpty())
+        relativePath += subpath + QLatin1Char('/');
+    return relativePath + name + QStringLiteral(".json");
+}
+
+QByteArray contentOutcome(const QByteArray& content)
+{
+    return "content:" + QCryptographicHash::hash(content, QCryptographicHash::Sha1);
+}
+
+// A broken declaration makes every create() of its triple fail, and callers try
+// again at each read: its warning is given once per change of its content.
+bool isNewDeclarationOutcome(const QString& path, const QByteArray& outcome)
+{
+    static QMutex s_mutex;
+    static QMap<QString, QByteArray> s_reported;
+    QMutexLocker locker(&s_mutex);
+    if (s_reported.value(path) == outcome)
+        return false;
+    s_reported.insert(path, outcome);
+    return true;
+}
+
 } // namespace
+
+QString ZConfig::declarationPathFor(const QString& appId, const QString& name, const QString& subpath)
+{
+    const QString relativePath = relativeConfigurationPath(appId, name, subpath);
+    if (relativePath.isEmpty())
+        return QString();
+    return QDir::cleanPath(configurationRoot("PVO_CONFIG_DATA_DIR", PVO_CONFIG_DATA_ROOT) + QLatin1Char('/')
+                           + relativePath);
+}
+
+QString ZConfig::administratorPathFor(const QString& appId, const QString& name, const QString& subpath)
+{
+    const QString relativePath = relativeConfigurationPath(appId, name, subpath);
+    if (relativePath.isEmpty())
+        return QString();
+    return QDir::cleanPath(configurationRoot("PVO_CONFIG_SYSCONF_DIR", PVO_CONFIG_SYSCONF_ROOT)
+                           + QLatin1Char('/') + relativePath);
+}
+
+QString ZConfig::describeParseError(const QByteArray& data, const QJsonParseError& error)
+{
+    // Qt gives a byte offset; an administrator's editor shows lines and
+    // columns, counted in characters from 1.
+    const int offset = qBound(0, error.offset, data.size());
+    const int lineStart = data.lastIndexOf('\n', offset - 1) + 1;
+    const int line = data.left(lineStart).count('\n') + 1;
+    const int column = QString::fromUtf8(data.mid(lineStart, offset - lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(error.errorString());
+}
 
 ZConfig* ZConfig::create(const QString& appId, const QString& name, const QString& subpath, QObject* parent)
 {
@@ -106,16 +170,8 @@ ZConfig* ZConfig::create(const QString& appId, const QString& name, const QStrin
         return nullptr;
     }
 
-    QString relativePath = appId + QLatin1Char('/');
-    if (!subpath.isEmpty())
-        relativePath += subpath + QLatin1Char('/');
-    relativePath += name + QStringLiteral(".json");
-
-    const QString declarationPath = QDir::cleanPath(
-        configurationRoot("PVO_CONFIG_DATA_DIR", PVO_CONFIG_DATA_ROOT) + QLatin1Char('/') + relativePath);
-    const QString administratorPath
-        = QDir::cleanPath(configurationRoot("PVO_CONFIG_SYSCONF_DIR", PVO_CONFIG_SYSCONF_ROOT)
-                          + QLatin1Char('/') + relativePath);
+    const QString declarationPath = declarationPathFor(appId, name, subpath);
+    const QString administratorPath = administratorPathFor(appId, name, subpath);
 
     QMap<QString, Declaration> declarations;
     if (!parseDeclaration(declarationPath, &declarations))
@@ -150,6 +206,13 @@ ZConfig::ZConfig(const QString& appId, const QString& name, const QString& subpa
 }
 
 ZConfig::~ZConfig() = default;
+
+QString ZConfig::valueSource(const QString& key) const
+{
+    if (!m_declarations.contains(key))
+        return QString();
+    return m_administratorValues.contains(key) ? m_administratorPath : m_declarationPath;
+}
 
 QStringList ZConfig::keyList() const
 {
@@ -195,15 +258,18 @@ bool ZConfig::setValue(const QString& key, const QVariant& value)
     // Written beside the target and renamed over it, so that readers see the old
     // or the new file, never a part; an uncommitted QSaveFile leaves nothing.
     QSaveFile file(m_administratorPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0
-        || !file.commit()) {
+    const QByteArray content = QJsonDocument(object).toJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0 || !file.commit()) {
         qCWarning(lcZConfig) << "Cannot write the administrator configuration:" << m_administratorPath
                              << file.errorString();
         return false;
     }
 
     rearmWatcher();
-    applyAdministratorObject(object);
+    // What was just read and written is not news when the watch reports it.
+    m_reportedOutcome = contentOutcome(content);
+    m_administratorProblem.clear();
+    applyAdministratorObject(object, false);
     return true;
 }
 
@@ -211,23 +277,30 @@ bool ZConfig::parseDeclaration(const QString& path, QMap<QString, Declaration>* 
 {
     QFile file(path);
     if (!file.exists()) {
-        qCWarning(lcZConfig) << "Configuration is not declared:" << path;
+        if (isNewDeclarationOutcome(path, "absent"))
+            qCWarning(lcZConfig) << "Configuration is not declared:" << path;
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcZConfig) << "Cannot read the configuration declaration:" << path << file.errorString();
+        if (isNewDeclarationOutcome(path, "unreadable:" + file.errorString().toUtf8()))
+            qCWarning(lcZConfig) << "Cannot read the configuration declaration:" << path
+                                 << file.errorString();
         return false;
     }
+    const QByteArray content = file.readAll();
+    const bool report = isNewDeclarationOutcome(path, contentOutcome(content));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcZConfig) << "Malformed configuration declaration:" << path << error.errorString()
-                             << "at offset" << error.offset;
+        if (report)
+            qCWarning(lcZConfig).noquote().nospace() << "Malformed configuration declaration: " << path
+                                                     << ": " << describeParseError(content, error);
         return false;
     }
     const QJsonValue keys = document.object().value(QLatin1String("keys"));
     if (!document.isObject() || !keys.isObject()) {
-        qCWarning(lcZConfig) << "Configuration declaration has no \"keys\" object:" << path;
+        if (report)
+            qCWarning(lcZConfig) << "Configuration declaration has no \"keys\" object:" << path;
         return false;
     }
 
@@ -245,14 +318,16 @@ bool ZConfig::parseDeclaration(const QString& path, QMap<QString, Declaration>* 
         else if (type == QLatin1String("double"))
             declaration.type = ValueType::Double;
         else {
-            qCWarning(lcZConfig) << "Skipping a declared key without a known type:" << it.key() << "in"
-                                 << path;
+            if (report)
+                qCWarning(lcZConfig) << "Skipping a declared key without a known type:" << it.key() << "in"
+                                     << path;
             continue;
         }
         declaration.defaultValue = fromJson(declaration.type, entry.value(QLatin1String("default")));
         if (!declaration.defaultValue.isValid()) {
-            qCWarning(lcZConfig) << "Skipping a declared key whose default is not a"
-                                 << typeName(declaration.type) << ":" << it.key() << "in" << path;
+            if (report)
+                qCWarning(lcZConfig) << "Skipping a declared key whose default is not a"
+                                     << typeName(declaration.type) << ":" << it.key() << "in" << path;
             continue;
         }
         declarations->insert(it.key(), declaration);
@@ -358,54 +433,85 @@ QVariant ZConfig::effectiveValue(const QString& key) const
     return m_declarations.value(key).defaultValue;
 }
 
-ZConfig::FileState ZConfig::readAdministratorObject(QJsonObject* object) const
+bool ZConfig::isNewOutcome(const QByteArray& outcome)
 {
+    if (outcome == m_reportedOutcome)
+        return false;
+    m_reportedOutcome = outcome;
+    return true;
+}
+
+ZConfig::FileState ZConfig::readAdministratorObject(QJsonObject* object, bool* isNew)
+{
+    m_administratorProblem.clear();
     const QFileInfo info(m_administratorPath);
-    if (!info.exists())
+    if (!info.exists()) {
+        isNewOutcome("absent");
         return FileState::Absent;
+    }
     if (!info.isFile()) {
-        qCWarning(lcZConfig) << "Administrator configuration is not a file, using the declared defaults:"
-                             << m_administratorPath;
+        m_administratorProblem = QStringLiteral("not a file");
+        if (isNewOutcome("not a file"))
+            qCWarning(lcZConfig) << "Administrator configuration is not a file, the packaged defaults apply:"
+                                 << m_administratorPath;
         return FileState::NotAFile;
     }
     QFile file(m_administratorPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcZConfig) << "Cannot read the administrator configuration, using the declared defaults:"
-                             << m_administratorPath << file.errorString();
+        m_administratorProblem = file.errorString();
+        if (isNewOutcome("unreadable:" + file.errorString().toUtf8()))
+            qCWarning(lcZConfig)
+                << "Cannot read the administrator configuration, the packaged defaults apply:"
+                << m_administratorPath << file.errorString();
         return FileState::Unreadable;
     }
+    const QByteArray content = file.readAll();
+    const bool report = isNewOutcome(contentOutcome(content));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcZConfig) << "Malformed administrator configuration, using the declared defaults:"
-                             << m_administratorPath << error.errorString() << "at offset" << error.offset;
+        m_administratorProblem = describeParseError(content, error);
+        if (report)
+            qCWarning(lcZConfig).noquote().nospace()
+                << "Malformed administrator configuration, the packaged defaults apply: "
+                << m_administratorPath << ": " << m_administratorProblem;
         return FileState::Unreadable;
     }
     if (!document.isObject()) {
-        qCWarning(lcZConfig)
-            << "Administrator configuration is not a JSON object, using the declared defaults:"
-            << m_administratorPath;
+        m_administratorProblem = QStringLiteral("not a JSON object");
+        if (report)
+            qCWarning(lcZConfig)
+                << "Administrator configuration is not a JSON object, the packaged defaults apply:"
+                << m_administratorPath;
         return FileState::Unreadable;
     }
     *object = document.object();
+    if (isNew)
+        *isNew = report;
     return FileState::Read;
 }
 
-void ZConfig::applyAdministratorObject(const QJsonObject& object)
+void ZConfig::applyAdministratorObject(const QJsonObject& object, bool report)
 {
     QMap<QString, QVariant> values;
+    m_administratorIgnoredKeys.clear();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const auto declaration = m_declarations.constFind(it.key());
         if (declaration == m_declarations.constEnd()) {
-            qCWarning(lcZConfig) << "Ignoring a key that the configuration does not declare:" << it.key()
-                                 << "in" << m_administratorPath;
+            m_administratorIgnoredKeys.append(it.key() + QStringLiteral(": not declared"));
+            if (report)
+                qCWarning(lcZConfig) << "Ignoring a key that the configuration does not declare:" << it.key()
+                                     << "in" << m_administratorPath;
             continue;
         }
         const QVariant typed = fromJson(declaration->type, it.value());
         if (!typed.isValid()) {
-            qCWarning(lcZConfig) << "Ignoring an administrator value that is not a"
-                                 << typeName(declaration->type) << ":" << it.key() << "in"
-                                 << m_administratorPath;
+            m_administratorIgnoredKeys.append(it.key() + QStringLiteral(": not a ")
+                                              + QLatin1String(typeName(declaration->type)));
+            if (report)
+                qCWarning(lcZConfig) << "Ignoring an administrator value that is not a"
+                                     << typeName(declaration->type) << ":" << it.key() << "in"
+                                     << m_administratorPath;
             continue;
         }
         values.insert(it.key(), typed);
@@ -433,8 +539,11 @@ void ZConfig::reloadAdministratorValues()
     // Re-armed before reading, so that a change made while reading is not missed.
     rearmWatcher();
     QJsonObject object;
-    readAdministratorObject(&object);
-    applyAdministratorObject(object);
+    // Keys that are not declared or of the wrong type are reported under the
+    // same once-per-change rule as a file that does not parse.
+    bool isNew = false;
+    readAdministratorObject(&object, &isNew);
+    applyAdministratorObject(object, isNew);
 }
 
 void ZConfig::rearmWatcher()

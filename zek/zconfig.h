@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 #include <QMap>
@@ -7,6 +11,7 @@
 
 class QFileSystemWatcher;
 class QJsonObject;
+struct QJsonParseError;
 class QJsonValue;
 class QTimer;
 
@@ -22,7 +27,9 @@ namespace Core {
 // Types: "string", "bool", "int" (32-bit), "double". The roots are built in and
 // can be replaced with the environment variables PVO_CONFIG_DATA_DIR and
 // PVO_CONFIG_SYSCONF_DIR. The administrator file is watched: a change on disk
-// emits valueChanged() for every key whose value it changed.
+// emits valueChanged() for every key whose value it changed. A file that cannot
+// be used is reported once per change of its content, with the line and column
+// where it broke; its values are then the declared defaults.
 class ZConfig : public QObject
 {
     Q_OBJECT
@@ -39,6 +46,22 @@ public:
     QString subpath() const { return m_subpath; }
     QString declarationPath() const { return m_declarationPath; }
     QString administratorPath() const { return m_administratorPath; }
+    // Why the administrator file was not used at its last read ("line 3,
+    // column 7: unterminated object", "not a file"...); empty when it was read
+    // or is absent.
+    QString administratorProblem() const { return m_administratorProblem; }
+    // The administrator file's keys that its last read ignored, each with why ("not declared", "not a
+    // string"...), sorted by key.
+    QStringList administratorIgnoredKeys() const { return m_administratorIgnoredKeys; }
+    // Where the key's value comes from: the administrator file when it sets
+    // the key, else the declaration; empty for a key that is not declared.
+    QString valueSource(const QString& key) const;
+
+    // Where create() looks for the triple's two files; empty for an unsafe triple.
+    static QString declarationPathFor(const QString& appId, const QString& name, const QString& subpath);
+    static QString administratorPathFor(const QString& appId, const QString& name, const QString& subpath);
+    // "line L, column C: <error>" for a JSON parse error at its offset in data.
+    static QString describeParseError(const QByteArray& data, const QJsonParseError& error);
 
     QStringList keyList() const;
     // The administrator's value, else the declared default; fallback for a key
@@ -71,8 +94,11 @@ private:
     static const char* typeName(ValueType type);
 
     QVariant effectiveValue(const QString& key) const;
-    FileState readAdministratorObject(QJsonObject* object) const;
-    void applyAdministratorObject(const QJsonObject& object);
+    FileState readAdministratorObject(QJsonObject* object, bool* isNew = nullptr);
+    void applyAdministratorObject(const QJsonObject& object, bool report);
+    // True when this read's outcome differs from the last one reported, so
+    // that a broken file is reported once per change, not at every read.
+    bool isNewOutcome(const QByteArray& outcome);
     void reloadAdministratorValues();
     void rearmWatcher();
 
@@ -83,6 +109,9 @@ private:
     const QString m_administratorPath;
     const QMap<QString, Declaration> m_declarations;
     QMap<QString, QVariant> m_administratorValues;
+    QString m_administratorProblem;
+    QStringList m_administratorIgnoredKeys;
+    QByteArray m_reportedOutcome;
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_reloadTimer = nullptr;
 };

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''The five stand-ins for the desktop's system services, shared by start-services and control.'''
 
 import json

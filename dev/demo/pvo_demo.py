@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''The demo's world: a private system bus with the five stand-ins, the development online-login service,
 the configuration that points the plugin at it, and the demo host, all inside one temporary folder.
 
@@ -380,7 +384,17 @@ class Demo:
         self.online = OnlineClient(self.online_info)
 
     def _write_configuration(self):
-        values = {'qrcodeUrl': self.online_info['qrcode_url'], 'checkResultUrl': self.online_info['check_url']}
+        # Both addresses https, as on a real machine: the web engine trusts the service's CA through the
+        # NSS database of the host's HOME, the check through the host's --ca-certificates.
+        values = {'qrcodeUrl': self.online_info['qrcode_url_https'], 'checkResultUrl': self.online_info['check_url']}
+        nssdb = self.dir / 'home' / '.pki' / 'nssdb'
+        nssdb.mkdir(mode=0o700, parents=True, exist_ok=True)
+        for command in (['certutil', '-d', f'sql:{nssdb}', '-N', '--empty-password'],
+                        ['certutil', '-d', f'sql:{nssdb}', '-A', '-n', 'pvo-online-login-dev', '-t', 'C,,',
+                         '-i', self.online_info['ca']]):
+            result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if result.returncode != 0:
+                raise DemoError(f'{" ".join(command)}: {result.stdout.strip()}')
         for app_id in APP_IDS:
             folder = self.dir / 'sysconf' / app_id
             folder.mkdir(parents=True)

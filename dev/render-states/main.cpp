@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Renders the QR state frame in every hint from 0 to 12 into PNG files, one
 // per hint plus a contact sheet "states.png", so that the whole set can be
 // looked at at a glance. The QR code of hint 3 is drawn by a local stand-in

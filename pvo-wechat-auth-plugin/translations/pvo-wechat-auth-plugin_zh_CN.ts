@@ -4,7 +4,7 @@
 <context>
     <name>LoginWidget</name>
     <message>
-        <location filename="../login_widget.cpp" line="+221"/>
+        <location filename="../login_widget.cpp" line="+252"/>
         <source>Authentication Success</source>
         <translation>认证成功</translation>
     </message>
@@ -62,12 +62,12 @@
 <context>
     <name>QrStateFrame</name>
     <message>
-        <location filename="../qr_state_frame_accessible.cpp" line="+16"/>
+        <location filename="../qr_state_frame_accessible.cpp" line="+20"/>
         <source>WeChat login QR code</source>
         <translation>微信登录二维码</translation>
     </message>
     <message>
-        <location filename="../refresh_button_accessible.cpp" line="+39"/>
+        <location filename="../refresh_button_accessible.cpp" line="+43"/>
         <source>Refresh QR code</source>
         <translation>刷新二维码</translation>
     </message>

@@ -1,4 +1,9 @@
 #!/usr/bin/python3
+
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''Reads the login view of one application through AT-SPI, as a screen reader does, for
 tst_host_accessibility.
 

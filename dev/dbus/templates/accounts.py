@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''Stand-in for the desktop's accounts service (com.orvane.daemon.Accounts)
 
 One object per user, "/com/orvane/daemon/Accounts/User<uid>", with the

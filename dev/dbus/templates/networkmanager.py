@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''Stand-in for NetworkManager (org.freedesktop.NetworkManager) as Debian 12 ships it (1.42)
 
 python3-dbusmock's networkmanager template, with its objects, properties and methods, except for the

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''Stand-in for the desktop's cloud-sync helper (com.orvane.sync.Helper)
 
 Object "/com/orvane/sync/Helper", interface "com.orvane.sync.Helper":

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Orvane
+#
+# SPDX-License-Identifier: MIT
+
 '''Stand-in for the desktop's system network service (org.orvane.service.SystemNetwork)
 
 Object "/org/orvane/service/SystemNetwork", interface
