@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "connectivity_watcher.h"
 
 #include "desktop_services.h"

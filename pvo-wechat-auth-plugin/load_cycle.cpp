@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "load_cycle.h"
 
 #include "qr_auth_logging.h"

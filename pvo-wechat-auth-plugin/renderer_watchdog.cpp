@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 #include "renderer_watchdog.h"
 
 #include "qr_auth_logging.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // ConnectivityWatcher against the NetworkManager, logind and system network stand-ins: NetworkManager
 // before 1.32 sends its own "PropertiesChanged" and the standard one for a change (the stand-in sends
 // both), 1.42 only the standard one, whose invalidated list may name "Connectivity" without a value.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Each load cycle is one value: what happens to an earlier cycle's page (its errors, its renderer's death,
 // its report) cannot strand the view. Four ways the view used to stop for good, or to show a failure it
 // then took back:

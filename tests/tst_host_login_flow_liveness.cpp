@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // Liveness under random interleavings. Each round throws random events at the real plugin in its host, at
 // random moments: the renderer killed, a script error, the page navigating itself to a slow answer, the
 // network lost or regained, sleep and wake, the view hidden and shown, refresh pressed, a new code

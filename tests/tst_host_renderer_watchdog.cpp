@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // The renderer watchdog judges a hang, not a busy moment. With the code on screen for 90 s, a page that
 // keeps its main thread busy for 1.5 s every 10 s, on a machine running twice as many busy loops as it
 // has cores, keeps its code: one page load, the same renderer, "Login with WeChat" and the code throughout,

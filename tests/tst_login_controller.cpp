@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Orvane
+//
+// SPDX-License-Identifier: MIT
+
 // LoginController without a widget, driven the way the view drives it. The table of transitions is walked
 // row by row: each row is reached from its state (a state reached through the controller's own inputs, with
 // the network and the hint the row asks for), its event is given, and the transition taken, the hint shown
