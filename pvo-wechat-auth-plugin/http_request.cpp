@@ -39,6 +39,14 @@ constexpr qint64 MaxReplyBytes = 32 * 1024;
 // Dynamic properties of a reply that the check gave up on.
 constexpr char TooLargeProperty[] = "pvoReplyTooLarge";
 constexpr char DeadlineProperty[] = "pvoDeadlinePassed";
+// The session state a reply checks.
+constexpr char SessionStateProperty[] = "pvoSessionState";
+
+// Checks of different pages in flight at once. Each page has one at most, and
+// a page needs a load of its own, so more than a few only come from a flood.
+constexpr int MaxChecksInFlight = 4;
+// Confirmed pages remembered.
+constexpr int ConfirmedPagesKept = 8;
 
 // The answer that unlocks the screen may only travel protected: https, or
 // plain http to this machine itself (development).
@@ -75,8 +83,22 @@ HttpRequest::HttpRequest(QObject* parent)
 
 HttpRequest::~HttpRequest() = default;
 
-void HttpRequest::checkAuthResult(const QString& sessionState, const QString& key)
+bool HttpRequest::checkAuthResult(const QString& sessionState, const QString& key)
 {
+    if (!sessionState.isEmpty() && m_confirmed.contains(sessionState)) {
+        if (m_confirmedLogged != sessionState) {
+            m_confirmedLogged = sessionState;
+            qCInfo(PVO_QR_ATUH) << "Login of this page already confirmed, its further reports are ignored";
+        }
+        return false;
+    }
+    const auto pending = m_pending.find(sessionState);
+    if (pending != m_pending.end()) {
+        if (++*pending == 1)
+            qCInfo(PVO_QR_ATUH) << "Check of this page still pending, its further reports are ignored";
+        return false;
+    }
+
     const QString url
         = ZConfigHelper::instance()
               ->getConfig(PluginModel::ref().getZConfigAppId(), PvoConstants::ConfigName, "",
@@ -84,35 +106,74 @@ void HttpRequest::checkAuthResult(const QString& sessionState, const QString& ke
               .toString();
     if (url.isEmpty()) {
         qCWarning(PVO_QR_ATUH) << "Check url is empty";
-        emit loginFailed(ServerAbnormal);
-        return;
+        emitFailureLater(ServerAbnormal);
+        return true;
     }
 
     if (sessionState.isEmpty() || key.isEmpty()) {
         qCWarning(PVO_QR_ATUH) << "Check login result, sessionState or key is empty, "
                                << "session state:" << sessionState << ", key:" << maskedKey(key);
-        emit loginFailed(ServerAbnormal);
-        return;
+        emitFailureLater(ServerAbnormal);
+        return true;
     }
 
     const QUrl checkUrl(url, QUrl::TolerantMode);
     if (!isAllowedCheckUrl(checkUrl)) {
         qCWarning(PVO_QR_ATUH) << "Check url is not https, refused:" << url;
-        emit loginFailed(ServerAbnormal);
-        return;
+        emitFailureLater(ServerAbnormal);
+        return true;
+    }
+
+    if (m_pending.size() >= MaxChecksInFlight) {
+        qCWarning(PVO_QR_ATUH) << "Check login result refused, checks in flight:" << m_pending.size();
+        emitFailureLater(ServerAbnormal);
+        return true;
     }
 
     const QByteArray body = requestBody(sessionState, key);
     qCInfo(PVO_QR_ATUH) << "Check login result, url:" << url
                         << ", request body:" << QString::fromUtf8(requestBody(sessionState, maskedKey(key)));
 
-    auto* manager = new QNetworkAccessManager(this);
-    connect(manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestFinished(QNetworkReply*)));
+    if (!m_manager) {
+        // One manager for every check: each manager has a thread and pipes of its own.
+        m_manager = new QNetworkAccessManager(this);
+        connect(m_manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestFinished(QNetworkReply*)));
+    }
 
     QNetworkRequest request(checkUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = manager->post(request, body);
+    QNetworkReply* reply = m_manager->post(request, body);
+    reply->setProperty(SessionStateProperty, sessionState);
+    m_pending.insert(sessionState, 0);
     watchReply(reply);
+    return true;
+}
+
+void HttpRequest::emitSuccessLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit loginSuccess();
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpRequest::emitFailureLater(int status)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            emit loginFailed(status);
+        },
+        Qt::QueuedConnection);
+}
+
+void HttpRequest::endPending(const QString& sessionState)
+{
+    const int ignored = m_pending.take(sessionState);
+    if (ignored > 0)
+        qCInfo(PVO_QR_ATUH) << "Reports of this page ignored while its check was pending:" << ignored;
 }
 
 void HttpRequest::watchReply(QNetworkReply* reply)
@@ -147,17 +208,13 @@ void HttpRequest::watchReply(QNetworkReply* reply)
 
 void HttpRequest::requestFinished(QNetworkReply* reply)
 {
-    // One manager per check: both go once this reply is handled, so that a
-    // check per scan does not pile up managers and replies under this object.
-    // The manager leaves this object first: a receiver of the outcome may
-    // destroy this object (the shell tearing down its login view from its
-    // callback), and the network stack still uses the manager and the reply
-    // after this slot has returned.
+    // The network stack still uses the reply after this slot has returned.
+    // The outcome is signalled later still, so a receiver that destroys this
+    // object (the shell tearing down its login view from its callback) never
+    // does so under the network code.
     reply->deleteLater();
-    if (QNetworkAccessManager* manager = reply->manager()) {
-        manager->setParent(nullptr);
-        manager->deleteLater();
-    }
+    const QString sessionState = reply->property(SessionStateProperty).toString();
+    endPending(sessionState);
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (statusAttribute.isValid())
@@ -166,14 +223,14 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
     if (reply->property(DeadlineProperty).toBool()) {
         qCWarning(PVO_QR_ATUH) << "Send request failed: "
                                << QStringLiteral("no complete answer within %1 ms").arg(CheckDeadlineMs);
-        emit loginFailed(ServerAbnormal);
+        emitFailureLater(ServerAbnormal);
         return;
     }
     if (reply->property(TooLargeProperty).toBool()
         || (reply->isReadable() && reply->bytesAvailable() > MaxReplyBytes)) {
         qCWarning(PVO_QR_ATUH) << "Check login result reply is larger than" << MaxReplyBytes
                                << "bytes, not read";
-        emit loginFailed(ServerAbnormal);
+        emitFailureLater(ServerAbnormal);
         return;
     }
 
@@ -182,7 +239,7 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
 
     if (reply->error() != QNetworkReply::NoError) {
         qCWarning(PVO_QR_ATUH) << "Send request failed: " << reply->errorString();
-        emit loginFailed(ServerAbnormal);
+        emitFailureLater(ServerAbnormal);
         return;
     }
 
@@ -192,7 +249,7 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
     QJsonObject obj;
     if (!checkServerData(data, statusAttribute.toInt(), obj)) {
         // No usable answer: the view still expects one outcome for the check.
-        emit loginFailed(ServerAbnormal);
+        emitFailureLater(ServerAbnormal);
         return;
     }
 
@@ -200,7 +257,10 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
         const QJsonValue result = obj.value(QStringLiteral("result"));
         if (result.isBool() && result.toBool()) {
             qCInfo(PVO_QR_ATUH) << "Check login result success";
-            emit loginSuccess();
+            m_confirmed.append(sessionState);
+            while (m_confirmed.size() > ConfirmedPagesKept)
+                m_confirmed.removeFirst();
+            emitSuccessLater();
             return;
         }
         if (obj.contains(QStringLiteral("code"))) {
@@ -210,12 +270,12 @@ void HttpRequest::requestFinished(QNetworkReply* reply)
         } else {
             qCWarning(PVO_QR_ATUH) << "Check login result, data format error, no code";
         }
-        emit loginFailed(VerifyFailed);
+        emitFailureLater(VerifyFailed);
         return;
     }
 
     qCWarning(PVO_QR_ATUH) << "Check login result, data format error, no result";
-    emit loginFailed(VerifyFailed);
+    emitFailureLater(VerifyFailed);
 }
 
 bool HttpRequest::checkServerData(QString data, int statusCode, QJsonObject& obj)

@@ -173,7 +173,8 @@ void LoginController::perform(const T::Row& row)
         m_cycle->pageLoaded(row.delayMs);
         emit snapshotCancelRequested();
         qCInfo(PVO_QR_ATUH) << "Load url:" << m_pageAddressText;
-        emit loadPageRequested(m_pageAddress, m_cycle->id());
+        emit loadPageRequested(m_pageAddress, m_cycle->id(), m_renewProfile);
+        m_rendererDiedSinceLoad = false;
         break;
     case T::ScheduleReload:
         m_cycle->scheduleReload(row.delayMs);
@@ -281,6 +282,11 @@ void LoginController::onBindingLookedUp(const QString& ubid)
         return;
     }
 
+    // Another user's page, and the first page after a renderer's death, start in a new web profile:
+    // nothing the previous page stored reaches them.
+    m_renewProfile
+        = (m_pageUser.valid && (m_pageUser.uid != m_cycle->uid() || m_pageUser.name != m_cycle->userName()))
+        || m_rendererDiedSinceLoad;
     const QString sessionState = m_client->refreshSessionState();
     m_pageUser = PageUser { true, m_cycle->uid(), m_cycle->userName(), sessionState };
     m_cycle->setSessionState(sessionState);
@@ -359,6 +365,7 @@ void LoginController::onQrcodeLoadFinished(const QUrl& pageUrl)
 
 void LoginController::onRendererTerminated()
 {
+    m_rendererDiedSinceLoad = true;
     apply(T::RendererDied);
 }
 
@@ -479,8 +486,10 @@ void LoginController::onAuthStateChanged(int authState, const QString& key)
             rejectForChangedUser();
             return;
         }
-        m_pendingChecks.append(m_pageUser);
-        m_checker->checkAuthResult(m_client->sessionState(), key);
+        // A report set aside by the checker (its page's check is pending or was confirmed) has no answer
+        // to wait for.
+        if (m_checker->checkAuthResult(m_client->sessionState(), key))
+            m_pendingChecks.append(m_pageUser);
         return;
     }
 

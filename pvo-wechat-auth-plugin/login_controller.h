@@ -66,8 +66,9 @@ signals:
     void transitioned(int from, int event, int to, int hint);
     void hintChanged(QR_AUTH::HintType hint);
     void authFinished(bool successful);
-    // Clear the page's cookies and load url; its documents belong to cycle.
-    void loadPageRequested(const QUrl& url, quint64 cycle);
+    // Clear the page's cookies and load url; its documents belong to cycle. renewProfile: in a new web
+    // profile (the page of another user, or the first load after a renderer's death).
+    void loadPageRequested(const QUrl& url, quint64 cycle, bool renewProfile);
     // The address of the last load again.
     void reloadPageRequested();
     // Drop a snapshot of the page on screen that is still to be taken.
@@ -113,6 +114,9 @@ private:
     QR_AUTH::HintType m_authStateHint = QR_AUTH::HT_VERIFY_FAILED;
     QUrl m_pageAddress;
     QString m_pageAddressText;
+    bool m_renewProfile = false;
+    // A renderer died since the last page load: the next one starts in a new profile.
+    bool m_rendererDiedSinceLoad = false;
     bool m_visible = false;
 
     int m_connectivity = 0;

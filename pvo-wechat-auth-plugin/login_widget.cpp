@@ -111,7 +111,9 @@ void LoginWidget::initConnect()
             static_cast<void (LoginWidget::*)(HintType)>(&LoginWidget::setHint));
     connect(m_controller, &LoginController::authFinished, this, &LoginWidget::authFinished);
     connect(m_controller, &LoginController::loadPageRequested, m_webView,
-            [this](const QUrl& url, quint64 cycle) {
+            [this](const QUrl& url, quint64 cycle, bool renewProfile) {
+                if (renewProfile)
+                    m_webView->renewProfile();
                 m_webView->clearCookie();
                 m_webView->loadQrPage(url, cycle);
             });

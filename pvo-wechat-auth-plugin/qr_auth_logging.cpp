@@ -12,3 +12,11 @@ QString maskedKey(const QString& key)
 {
     return key.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<hidden>");
 }
+
+QString pageText(const QString& text)
+{
+    constexpr int LoggedChars = 200;
+    if (text.size() <= LoggedChars)
+        return text;
+    return text.left(LoggedChars) + QStringLiteral("... (%1 characters)").arg(text.size());
+}

@@ -38,6 +38,13 @@ enum Content {
 constexpr int SnapshotDelayMs = 200;
 constexpr int RefreshIntervalMs = 100;
 constexpr int MaxRefreshTicks = 10;
+// Measured on real codes (versions 1 to 18, every error correction level,
+// quiet zones of 1 to 4 modules, drawn at half the view to all of it, at
+// device pixel ratios 1, 1.5 and 2): 6 % to 50 % of the pixels are dark
+// (grey level below 128); the engine's broken-image icon with its text is
+// 1.4 %. The bounds leave a margin on both sides.
+constexpr double MinDarkFraction = 0.03;
+constexpr double MinLightFraction = 0.20;
 
 constexpr int FrameSide = 144;
 constexpr int QrcodeSide = 135;
@@ -262,7 +269,7 @@ void QrStateFrame::onQrcodeChanged()
         if (!m_webView || sequence != m_snapshotSequence)
             return;
         const QPixmap grab = grabWebView();
-        if (isPureWhite(grab))
+        if (isBlankSnapshot(grab))
             m_refreshTimer->start();
         else
             showQrcode(grab);
@@ -288,7 +295,7 @@ void QrStateFrame::onRefreshQrCodeTimeout()
 
     const QPixmap grab = grabWebView();
     ++m_refreshCount;
-    const bool white = isPureWhite(grab);
+    const bool white = isBlankSnapshot(grab);
     if (m_refreshCount < MaxRefreshTicks && white)
         return;
 
@@ -325,6 +332,24 @@ bool QrStateFrame::isPureWhite(const QPixmap& pixmap) const
         }
     }
     return true;
+}
+
+bool QrStateFrame::isBlankSnapshot(const QPixmap& pixmap) const
+{
+    if (pixmap.isNull())
+        return false;
+
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(line[x]) < 128)
+                ++dark;
+        }
+    }
+    const double pixels = double(image.width()) * image.height();
+    return dark < MinDarkFraction * pixels || pixels - dark < MinLightFraction * pixels;
 }
 
 QPixmap QrStateFrame::grabWebView() const

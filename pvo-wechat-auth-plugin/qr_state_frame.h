@@ -49,6 +49,11 @@ public:
 
     // Whether every pixel's colour is white; alpha is not looked at.
     bool isPureWhite(const QPixmap& pixmap) const;
+    // Whether a grab is no code to scan: almost no dark area (white, a light
+    // colour, a dot, a broken-image icon) or almost no light one (black).
+    // Real codes of every version the page may draw, from half the view to
+    // all of it, are 6 % to 50 % dark. A null grab is not blank.
+    Q_INVOKABLE bool isBlankSnapshot(const QPixmap& pixmap) const;
 
     // Drops the snapshot sequence under way (a new page is coming): its
     // pending grab and retries end, and the next sequence counts from 1.

@@ -5,16 +5,16 @@
 #include "renderer_watchdog.h"
 
 #include "qr_auth_logging.h"
+#include "web_view.h"
 
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <csignal>
 #include <sys/types.h>
 
-RendererWatchdog::RendererWatchdog(QWebEngineView* view, QObject* parent)
+RendererWatchdog::RendererWatchdog(WebView* view, QObject* parent)
     : QObject(parent)
     , m_view(view)
 {
@@ -65,6 +65,8 @@ void RendererWatchdog::probe()
     }
     if (!answers.unansweredSince.isValid())
         answers.unansweredSince.start();
+    // A page that replaced its document without a load is loaded again.
+    m_view->checkDocument();
     std::weak_ptr<Answers> answered = m_answers;
     page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [answered](const QVariant&) {
         if (const std::shared_ptr<Answers> answers = answered.lock())

@@ -11,18 +11,18 @@
 #include <memory>
 
 class QTimer;
-class QWebEngineView;
+class WebView;
 
 // Ends the renderer of a view's page when it has answered none of its probes (a trivial script) for at
-// least 10 s: a script that never yields keeps its renderer busy, and the engine sends later loads of the
-// same site to it. A page that is busy for a while, or a machine whose cores are all busy, answers late,
-// but answers, and keeps its renderer.
+// least 10 s, and has the view check the page's document at every probe: a script that never yields keeps its
+// renderer busy, and the engine sends later loads of the same site to it. A page that is busy for a while, or
+// a machine whose cores are all busy, answers late, but answers, and keeps its renderer.
 class RendererWatchdog : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit RendererWatchdog(QWebEngineView* view, QObject* parent = nullptr);
+    explicit RendererWatchdog(WebView* view, QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -42,7 +42,7 @@ private:
         QElapsedTimer unansweredSince;
     };
 
-    QPointer<QWebEngineView> m_view;
+    QPointer<WebView> m_view;
     QTimer* m_timer = nullptr;
     std::shared_ptr<Answers> m_answers = std::make_shared<Answers>();
     qint64 m_pid = 0;

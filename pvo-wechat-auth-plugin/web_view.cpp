@@ -4,6 +4,7 @@
 
 #include "web_view.h"
 
+#include "page_request_interceptor.h"
 #include "qr_auth_logging.h"
 #include "web_storage_folder.h"
 
@@ -28,7 +29,13 @@
 #include <QWebEngineSettings>
 #include <QWindow>
 
+#include <sys/types.h>
+
 namespace {
+
+// How long the page has to answer its document mark (a renderer that does not
+// answer at all is RendererWatchdog's).
+constexpr int DocumentAnswerMs = 1000;
 
 // What the first script of every document writes to the console (in a world of
 // its own, which the page cannot reach): the console messages that follow are
@@ -40,6 +47,9 @@ const QString& documentMarker()
               .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
     return marker;
 }
+// Loads of the configured page after navigations away from it, per page the
+// login view loads; past them the page counts as broken (a script error).
+constexpr int MaxForeignReloads = 3;
 
 int defaultPort(const QString& scheme)
 {
@@ -56,41 +66,63 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
         && a.port(defaultPort(a.scheme())) == b.port(defaultPort(b.scheme()));
 }
 
-// Input a display surface never passes on: presses in any form (the engine
-// turns a double-click into a press), wheel turns, and the keyboard.
+// Input a display surface never passes on, whatever the device: presses in
+// any form (the engine turns a double-click into a press), wheel turns, the
+// keyboard, hover, touch, tablets, gestures, drag and drop, and the requests
+// for a menu or a tooltip (the page's titles would show in a window over the
+// lock screen). Only a release, which starts nothing, goes through.
 bool isRefusedInput(QEvent::Type type)
 {
     switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
     case QEvent::FocusIn:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity:
+    case QEvent::TabletTrackingChange:
+    case QEvent::Gesture:
+    case QEvent::GestureOverride:
+    case QEvent::NativeGesture:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
         return true;
     default:
         return false;
     }
 }
 
-// A page may write any number of errors of any length: the log takes the
-// first few of each page, each cut to a few KiB, and counts the rest.
-constexpr int LoggedErrorsPerPage = 5;
-constexpr int LoggedErrorChars = 4096;
-
-QString boundedText(const QString& text)
-{
-    if (text.size() <= LoggedErrorChars)
-        return text;
-    return text.left(LoggedErrorChars) + QStringLiteral("... (%1 characters)").arg(text.size());
-}
+// A page may write any number of console messages of any length: the log
+// takes the first few of each page, whatever their level, each cut, and counts
+// the rest.
+constexpr int LoggedMessagesPerPage = 5;
 
 } // namespace
 
-WebPage::WebPage(QObject* parent)
-    : QWebEnginePage(parent)
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
 {
     connect(this, &QWebEnginePage::loadStarted, this, &WebPage::countUnloggedErrors);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
@@ -129,7 +161,7 @@ WebPage::WebPage(QObject* parent)
                 qCInfo(PVO_QR_ATUH) << "Proxy authentication request cancelled, origin:" << originOf(url);
                 *authenticator = QAuthenticator();
             });
-    connect(profile(), &QWebEngineProfile::downloadRequested, this, &WebPage::onDownloadRequested);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &WebPage::onDownloadRequested);
 }
 
 WebPage::~WebPage()
@@ -139,9 +171,9 @@ WebPage::~WebPage()
 
 void WebPage::countUnloggedErrors()
 {
-    if (m_pageErrors > LoggedErrorsPerPage) {
-        qCWarning(PVO_QR_ATUH) << "JavaScript errors not logged for the page:"
-                               << m_pageErrors - LoggedErrorsPerPage;
+    if (m_pageErrors > LoggedMessagesPerPage) {
+        qCWarning(PVO_QR_ATUH) << "JavaScript console messages not logged for the page:"
+                               << m_pageErrors - LoggedMessagesPerPage;
     }
     m_pageErrors = 0;
 }
@@ -181,19 +213,20 @@ void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageL
         m_documentTag = m_nextDocumentTag;
         return;
     }
+    // The base class writes every message to the log (category "js"): it gets
+    // only those within the page's budget, cut.
+    const bool logged = ++m_pageErrors <= LoggedMessagesPerPage;
+    const QString text = logged ? pageText(message) : QString();
     if (level == QWebEnginePage::ErrorMessageLevel) {
-        ++m_pageErrors;
-        if (m_pageErrors <= LoggedErrorsPerPage) {
-            const QString text = boundedText(message);
+        if (logged) {
             qCWarning(PVO_QR_ATUH) << "JavaScript Error:" << text << "at line" << lineNumber << "in"
-                                   << boundedText(sourceID);
-            QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, sourceID);
+                                   << pageText(sourceID);
         }
         emit requestReloadBecouseJsError();
         emit scriptError(m_documentTag);
-        return;
     }
-    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+    if (logged)
+        QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, pageText(sourceID));
 }
 
 // Dialogs of the page would open over the lock screen and take the keyboard:
@@ -257,27 +290,55 @@ WebView::WebView(QWidget* parent)
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(false);
 
-    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    // Before the profile's first page: nothing of it is ever written to the
-    // user's profile folder.
-    WebStorageFolder::applyTo(profile);
-    auto* page = makePage();
-    // The page runs in the default profile, so this holds for the whole process:
-    // nothing of the login page may outlive it on disk.
-    page->profile()->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    page->profile()->setHttpCacheType(QWebEngineProfile::NoCache);
-    setPage(page);
+    // The page does not use the default profile, but the process's other
+    // users of the engine may: it keeps nothing in the user's profile folder
+    // either.
+    QWebEngineProfile* defaultProfile = QWebEngineProfile::defaultProfile();
+    WebStorageFolder::applyTo(defaultProfile);
+    defaultProfile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    defaultProfile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_profile = makeProfile();
+    setPage(makePage());
 
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(app, &QApplication::focusChanged, this, &WebView::onFocusChanged);
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    // A page must go before its profile (the engine warns, and keeps the
+    // profile's data, otherwise); both are children of this view.
+    delete page();
+}
+
+QWebEngineProfile* WebView::makeProfile()
+{
+    // No storage name: off the record, everything held in memory and gone
+    // with the profile.
+    auto* profile = new QWebEngineProfile(this);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    profile->setUrlRequestInterceptor(new PageRequestInterceptor(profile));
+    return profile;
+}
+
+void WebView::renewProfile()
+{
+    QWebEnginePage* oldPage = page();
+    QWebEngineProfile* oldProfile = m_profile;
+    m_profile = makeProfile();
+    m_loading = false;
+    setPage(makePage());
+    delete oldPage;
+    delete oldProfile;
+    qCInfo(PVO_QR_ATUH) << "Web profile renewed";
+}
 
 WebPage* WebView::makePage()
 {
-    auto* page = new WebPage(this);
+    auto* page = new WebPage(m_profile, this);
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
@@ -308,6 +369,18 @@ WebPage* WebView::makePage()
 
     connect(page, &WebPage::requestReloadBecouseJsError, this, &WebView::requestReloadBecouseJsError);
     connect(page, &WebPage::scriptError, this, &WebView::scriptError);
+    connect(page, &QWebEnginePage::urlChanged, this, &WebView::onUrlChanged);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
+        m_loading = false;
+        if (!ok || page != this->page() || m_pageUrl.isEmpty() || !sameOrigin(page->url(), m_pageUrl))
+            return;
+        ++m_documents;
+        page->runJavaScript(QStringLiteral("window.pvoDocument = %1;").arg(m_documents),
+                            QWebEngineScript::ApplicationWorld);
+    });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 if (page != this->page())
@@ -346,8 +419,31 @@ void WebView::setWebChannel(QWebChannel* channel, const QWebEngineScript& channe
     page()->setWebChannel(channel);
 }
 
+void WebView::onUrlChanged(const QUrl& url)
+{
+    // A new page starts with no address.
+    if (m_pageUrl.isEmpty() || url.isEmpty() || sameOrigin(url, m_pageUrl))
+        return;
+    reloadAfterLeaving(WebPage::originOf(url));
+}
+
+void WebView::reloadAfterLeaving(const QString& what)
+{
+    if (m_foreignReloads >= MaxForeignReloads) {
+        qCWarning(PVO_QR_ATUH) << "Page left its origin again, give it up:" << what;
+        emit requestReloadBecouseJsError();
+        emit scriptError(m_loadTag);
+        return;
+    }
+    ++m_foreignReloads;
+    qCWarning(PVO_QR_ATUH) << "Page left its origin, load it again:" << what;
+    // Not from inside the engine's own signal.
+    QTimer::singleShot(0, this, &WebView::reloadQrPage);
+}
+
 void WebView::loadQrPage(const QUrl& url, quint64 tag)
 {
+    m_foreignReloads = 0;
     m_pageUrl = url;
     m_renderProcessGone = false;
     m_loadTag = tag;
@@ -364,6 +460,30 @@ void WebView::reloadQrPage()
     }
     m_renderProcessGone = false;
     load(m_pageUrl);
+}
+
+void WebView::checkDocument()
+{
+    const qint64 pid = page()->renderProcessPid();
+    if (m_renderProcessGone || pid <= 0)
+        return;
+    const quint64 probe = ++m_probesSent;
+    const quint64 document = m_documents;
+    // The engine may call back while it destroys the page: the answer goes to
+    // a record of its own, not to the view.
+    std::shared_ptr<ProbeAnswer> answered = m_probesAnswered;
+    page()->runJavaScript(QStringLiteral("window.pvoDocument || 0"), QWebEngineScript::ApplicationWorld,
+                          [answered, probe](const QVariant& mark) {
+                              if (answered->probe < probe)
+                                  *answered = ProbeAnswer { probe, mark.toULongLong() };
+                          });
+    QTimer::singleShot(DocumentAnswerMs, this, [this, probe, document, pid] {
+        if (m_renderProcessGone || page()->renderProcessPid() != pid)
+            return;
+        if (m_probesAnswered->probe == probe && document != 0 && document == m_documents && !m_loading
+            && m_probesAnswered->document != document)
+            reloadAfterLeaving(QStringLiteral("a document of its own"));
+    });
 }
 
 bool WebView::isAllowedPageAddress(const QUrl& url)
@@ -402,6 +522,7 @@ void WebView::takeChild(QObject* child)
         return;
     }
     widget->setFocusPolicy(Qt::NoFocus);
+    widget->setAcceptDrops(false);
 }
 
 void WebView::watchWindow()
@@ -456,6 +577,9 @@ bool WebView::event(QEvent* e)
     }
     if (e->type() == QEvent::ChildPolished || e->type() == QEvent::Show)
         watchWindow();
+    // The engine hands the page's tooltips to the view; none is shown.
+    if (e->type() == QEvent::ToolTip || e->type() == QEvent::WhatsThis)
+        return true;
     return QWebEngineView::event(e);
 }
 

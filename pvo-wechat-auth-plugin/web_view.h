@@ -10,11 +10,14 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <memory>
+
 class QWebChannel;
 class QWebEngineDownloadItem;
+class QWebEngineProfile;
 class QWindow;
 
-// The login page in the process's default web profile. A script error on the
+// The login page, in the web profile its view owns. A script error on the
 // page asks for a reload. The page sits inside the lock screen, so it opens no
 // dialog or window, is granted nothing, and its main frame never leaves the
 // origin of the address the login view gave it.
@@ -22,7 +25,7 @@ class WebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit WebPage(QObject* parent = nullptr);
+    WebPage(QWebEngineProfile* profile, QObject* parent);
     ~WebPage() override;
 
     // Main-frame navigation is confined to the origin of url once one is set.
@@ -73,7 +76,8 @@ private:
 
 // A display surface for the QR page, which the QR frame copies the code out
 // of: no press, wheel turn or key reaches the page, it never holds the
-// keyboard focus, and it has no menu.
+// keyboard focus, and it has no menu. The page runs in a profile of the
+// view's own, held in memory only, with no service workers.
 class WebView : public QWebEngineView
 {
     Q_OBJECT
@@ -82,6 +86,12 @@ public:
     ~WebView() override;
 
     void clearCookie();
+    // Replaces the page and its profile by new ones: nothing the previous page
+    // stored (cookies, local and session storage, IndexedDB, caches) reaches
+    // the next page. For the page of another user, and for the first load
+    // after a renderer's death.
+    void renewProfile();
+    QWebEngineProfile* pageProfile() const { return m_profile; }
 
     // Publishes channel on the page, and adds its client script to the page's
     // own script collection, which (unlike the profile's) also reaches a
@@ -96,6 +106,12 @@ public:
     void reloadQrPage();
     // The current page's renderer has terminated and no page was loaded since.
     bool isRenderProcessGone() const { return m_renderProcessGone; }
+    // The page is between the start and the end of a load.
+    bool isLoadingPage() const { return m_loading; }
+    // Asks the page for its document mark: a page that replaced its document
+    // without a load is loaded again. (A renderer that does not answer is
+    // RendererWatchdog's.)
+    void checkDocument();
 
     // A page address the login view may load: https, or http to a loopback host.
     static bool isAllowedPageAddress(const QUrl& url);
@@ -112,16 +128,42 @@ protected:
 
 private:
     WebPage* makePage();
+    QWebEngineProfile* makeProfile();
+    // The engine does not ask before every main-frame navigation (Qt 5.15
+    // lets "about:blank" through without acceptNavigationRequest): a page
+    // whose address leaves the configured origin is loaded again.
+    void onUrlChanged(const QUrl& url);
+    // Loads the configured address again after the page left it (what: where
+    // to, for the log), a few times per load at most.
+    void reloadAfterLeaving(const QString& what);
     bool isInside(const QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void watchWindow();
     void takeChild(QObject* child);
 
+    QWebEngineProfile* m_profile = nullptr;
     QPointer<QWebChannel> m_channel;
     QWebEngineScript m_channelScript;
     QUrl m_pageUrl;
     bool m_renderProcessGone = false;
     quint64 m_loadTag = 0;
+    bool m_loading = false;
+    // Loads of the configured address since loadQrPage that a navigation
+    // away from it caused.
+    int m_foreignReloads = 0;
+    quint64 m_probesSent = 0;
+    // The last probe answered, and the document mark it found.
+    struct ProbeAnswer
+    {
+        quint64 probe = 0;
+        quint64 document = 0;
+    };
+    std::shared_ptr<ProbeAnswer> m_probesAnswered = std::make_shared<ProbeAnswer>();
+    // Marks each loaded document of the configured page (in a script world of
+    // its own that the page cannot reach): a page that replaced its document
+    // without a load (a "javascript:" address, which Qt 5.15 neither reports
+    // nor lets refuse) answers the renderer probe without the mark.
+    quint64 m_documents = 0;
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
     QPointer<QWindow> m_watchedWindow;

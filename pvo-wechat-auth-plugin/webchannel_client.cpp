@@ -21,6 +21,10 @@ using namespace DesktopServices;
 const QString RecheckKeyField = QStringLiteral("key");
 
 constexpr int SessionStateLength = 32;
+// A page may call any number of times, with texts of any size: the log takes
+// the first few calls of each page, every text cut, and counts the rest.
+constexpr int LoggedCallbacksPerPage = 10;
+constexpr int LoggedFields = 8;
 constexpr uid_t FirstRegularUid = 1000;
 
 } // namespace
@@ -43,6 +47,11 @@ QString WebChannelClient::refreshSessionState()
         state.append(QLatin1Char(alphabet.at(index)));
     }
     m_sessionState = state;
+    if (m_callbacksOfPage > LoggedCallbacksPerPage) {
+        qCInfo(PVO_QR_ATUH) << "Auth callbacks not logged for the page:"
+                            << m_callbacksOfPage - LoggedCallbacksPerPage;
+    }
+    m_callbacksOfPage = 0;
     return m_sessionState;
 }
 
@@ -51,25 +60,51 @@ QString WebChannelClient::sessionState() const
     return m_sessionState;
 }
 
+bool WebChannelClient::takeLogBudget()
+{
+    return ++m_callbacksOfPage <= LoggedCallbacksPerPage;
+}
+
 void WebChannelClient::authCallback(const QVariantMap& tokenInfo)
 {
-    QVariantMap logged = tokenInfo;
-    const auto keyField = logged.find(RecheckKeyField);
-    if (keyField != logged.end())
-        *keyField = maskedKey(keyField->toString());
-    qCDebug(PVO_QR_ATUH) << "Auth callback received:" << logged;
+    const bool log = takeLogBudget();
+    if (log && PVO_QR_ATUH().isDebugEnabled()) {
+        // Every text cut, and only the first few fields.
+        QVariantMap logged;
+        for (auto field = tokenInfo.constBegin(); field != tokenInfo.constEnd(); ++field) {
+            if (logged.size() == LoggedFields) {
+                logged.insert(QStringLiteral("..."),
+                              QStringLiteral("%1 more").arg(tokenInfo.size() - LoggedFields));
+                break;
+            }
+            const QVariant& value = field.value();
+            QVariant shown;
+            if (field.key() == RecheckKeyField)
+                shown = maskedKey(value.toString());
+            else if (value.canConvert<QString>())
+                shown = pageText(value.toString());
+            else
+                shown = QStringLiteral("<%1>").arg(QLatin1String(value.typeName()));
+            logged.insert(pageText(field.key()), shown);
+        }
+        qCDebug(PVO_QR_ATUH) << "Auth callback received:" << logged;
+    }
 
     const QString authStateString = tokenInfo.value(QStringLiteral("authState")).toString();
     if (authStateString.isEmpty()) {
-        qCWarning(PVO_QR_ATUH) << "Auth state string is empty";
+        if (log)
+            qCWarning(PVO_QR_ATUH) << "Auth state string is empty";
         return;
     }
 
     const QString message = tokenInfo.value(QStringLiteral("message")).toString();
     const QString sessionState = tokenInfo.value(QStringLiteral("sessionState")).toString();
     const QString key = tokenInfo.value(RecheckKeyField).toString();
-    qCInfo(PVO_QR_ATUH) << "Auth state:" << authStateString << ", sessionState:" << sessionState
-                        << ", message:" << message << ", key:" << maskedKey(key);
+    if (log) {
+        qCInfo(PVO_QR_ATUH) << "Auth state:" << pageText(authStateString)
+                            << ", sessionState:" << pageText(sessionState)
+                            << ", message:" << pageText(message) << ", key:" << maskedKey(key);
+    }
 
     const QMetaEnum authStateEnum
         = staticMetaObject.enumerator(staticMetaObject.indexOfEnumerator("AuthState"));
@@ -78,7 +113,8 @@ void WebChannelClient::authCallback(const QVariantMap& tokenInfo)
     // keyToValue stops at a NUL byte; a name with one in it names no enumerator.
     const int authState = authStateName.contains('\0') ? -1 : authStateEnum.keyToValue(authStateName, &known);
     if (!known) {
-        qCWarning(PVO_QR_ATUH) << "Invalid auth state string:" << authStateString;
+        if (log)
+            qCWarning(PVO_QR_ATUH) << "Invalid auth state string:" << pageText(authStateString);
         emit authStateChanged(AS_UNKNOWN_ERROR, QString());
         return;
     }
@@ -89,13 +125,15 @@ void WebChannelClient::authCallback(const QVariantMap& tokenInfo)
     }
 
     if (sessionState != m_sessionState) {
-        qCWarning(PVO_QR_ATUH) << "Session state mismatch, ignore this callback";
+        if (log)
+            qCWarning(PVO_QR_ATUH) << "Session state mismatch, ignore this callback";
         emit authStateChanged(AS_SESSION_STATE_MISMATCH, QString());
         return;
     }
 
     if (key.isEmpty()) {
-        qCWarning(PVO_QR_ATUH) << "No recheck key, ignore this callback";
+        if (log)
+            qCWarning(PVO_QR_ATUH) << "No recheck key, ignore this callback";
         emit authStateChanged(AS_NO_RECHECK_KEY, QString());
         return;
     }

@@ -52,5 +52,10 @@ public slots:
     void qrcodeChanged();
 
 private:
+    // Whether this callback of the page may be logged: the first few of each
+    // page are, the others only counted.
+    bool takeLogBudget();
+
     QString m_sessionState;
+    int m_callbacksOfPage = 0;
 };

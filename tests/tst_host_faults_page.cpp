@@ -16,7 +16,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtTest>
 
 using PvoTest::GuiHeartbeat;
@@ -46,6 +50,8 @@ private slots:
     void lateReportDuringNextLookupIsIgnored();
     void heldBackReportDoesNotTimeOutTheReload();
     void scriptErrorFlood();
+    void pageStringsAreBounded_data();
+    void pageStringsAreBounded();
     void whiteGrabsEndAtTheFailureHint();
     void connectivityBursts();
     void sleepBurst();
@@ -232,7 +238,8 @@ void TestHostFaultsPage::scriptErrorFlood()
     QVERIFY2(bytes < 256 * 1024, qPrintable(QString::number(bytes)));
     // A handful of lines per page, then one count for the rest.
     QVERIFY2(scriptLines <= 3 * 5, qPrintable(QString::number(scriptLines)));
-    QVERIFY(m_host.hasLine(QtWarningMsg, QStringLiteral("JavaScript errors not logged for the page:"),
+    QVERIFY(m_host.hasLine(QtWarningMsg,
+                           QStringLiteral("JavaScript console messages not logged for the page:"),
                            LogCapture::Match::Prefix));
 
     // The refresh starts a clean cycle.
@@ -241,6 +248,70 @@ void TestHostFaultsPage::scriptErrorFlood()
     m_host.clickRefresh();
     QVERIFY(m_host.waitForPageLoads(served + 1, 30000));
     QVERIFY(m_host.waitForQrCode(30000));
+}
+
+void TestHostFaultsPage::pageStringsAreBounded_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<int>("count");
+    // The line that counts, at the next load, what was not logged.
+    QTest::addColumn<QString>("counted");
+
+    const QString console = QStringLiteral("JavaScript console messages not logged for the page: ");
+    QTest::newRow("console.log") << "log" << 100 << console;
+    QTest::newRow("console.debug") << "debug" << 100 << console;
+    QTest::newRow("console.info") << "info" << 100 << console;
+    QTest::newRow("console.warn") << "warn" << 100 << console;
+    QTest::newRow("console.error") << "error" << 100 << console;
+    // Two outcomes per round, with six texts of 1 MiB between them.
+    QTest::newRow("channel arguments") << "channel" << 70 << "Auth callbacks not logged for the page: ";
+}
+
+// Hundreds of MiB of strings from the page, through the console at every level or as the texts of its
+// outcomes, give a log of a few KiB: each text is cut, and each page has a small budget of lines.
+void TestHostFaultsPage::pageStringsAreBounded()
+{
+    QFETCH(QString, level);
+    QFETCH(int, count);
+    QFETCH(QString, counted);
+
+    constexpr int Size = 1024 * 1024;
+    // A shell may log the engine's console category ("js") at every level.
+    QLoggingCategory::setFilterRules(QStringLiteral("js.debug=true\njs.info=true"));
+    const auto restoreRules = qScopeGuard([] {
+        QLoggingCategory::setFilterRules(QString());
+    });
+    const QString state = m_host.lastPageState();
+    const QJsonObject flood { { QStringLiteral("count"), count },
+                              { QStringLiteral("size"), Size },
+                              { QStringLiteral("level"), level } };
+    QVERIFY(m_host.service()->act(QStringLiteral("log-flood"),
+                                  QString::fromUtf8(QJsonDocument(flood).toJson(QJsonDocument::Compact)),
+                                  state));
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.service()->actReports(QStringLiteral("log-flood"), state),
+                              QStringList { QStringLiteral("written %1").arg(count) }, 120000);
+    // What the engine still delivers after the page's report.
+    QTest::qWait(2000);
+
+    qint64 bytes = 0;
+    int lines = 0;
+    for (const LogCapture::Entry& entry : m_host.log().entries()) {
+        bytes += entry.category.size() + entry.message.size();
+        ++lines;
+    }
+    const qint64 strings = qint64(count) * Size * (level == QLatin1String("channel") ? 6 : 1);
+    fprintf(stderr, "%s: %lld MiB of page strings, %d log lines, %lld characters of log\n", qPrintable(level),
+            strings / (1024 * 1024), lines, bytes);
+    QVERIFY2(bytes < 64 * 1024, qPrintable(QString::number(bytes)));
+
+    // Everything arrived, and what was not logged is counted once the next page loads.
+    QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
+    const QStringList countLines
+        = m_host.lines(level == QLatin1String("channel") ? QtInfoMsg : QtWarningMsg, counted);
+    QVERIFY2(!countLines.isEmpty(), qPrintable(m_host.log().dump()));
+    QVERIFY2(countLines.first().mid(counted.size()).toInt()
+                 >= (level == QLatin1String("channel") ? 2 * count : count) - 10,
+             qPrintable(countLines.first()));
 }
 
 // A page that reports a code it never draws: the snapshots stay white, and the view must end at the failure
@@ -263,7 +334,7 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     bool whiteShown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [this, &whiteShown] {
-        if (m_host.title() == LoginFlowHost::scanQrCode() && LoginFlowHost::isPureWhite(m_host.qrSnapshot()))
+        if (m_host.title() == LoginFlowHost::scanQrCode() && m_host.isBlank(m_host.qrSnapshot()))
             whiteShown = true;
     });
     watch.start(5);

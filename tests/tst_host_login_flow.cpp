@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 using PvoTest::LoginFlowHost;
@@ -167,23 +168,26 @@ void TestHostLoginFlow::twoSuccessesInARow()
     QVERIFY(SessionStatePattern.match(state).hasMatch());
     QVERIFY(state != m_host.service()->pageLoads().constFirst().state);
 
-    // Two confirmations of one page: two checks, each answer reported on its own.
+    // Two confirmations of one page: one check, one login. The second report comes while the first
+    // check waits, or after it confirmed the page; either way it starts nothing.
+    QSignalSpy reports(m_host.webChannelClient(), SIGNAL(authStateChanged(int, QString)));
     const PvoTest::QueuedOutcome first = m_host.service()->confirm();
     const PvoTest::QueuedOutcome second = m_host.service()->confirm();
     QVERIFY(first.ok && second.ok);
     m_keys << first.key << second.key;
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 2, 15000);
-    for (const LoginFlowHost::AuthCall& call : m_host.authCalls()) {
-        QCOMPARE(call.result, 1);
-        QCOMPARE(call.account, QStringLiteral("alice"));
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 2, 15000);
+    QTest::qWait(1000);
+    QCOMPARE(m_host.authCalls().size(), 1);
+    QCOMPARE(m_host.authCalls().first().result, 1);
+    QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
     QList<QByteArray> bodies;
     for (const PvoTest::CheckRequest& check : m_host.service()->checkRequests())
         bodies.append(check.body);
     QVERIFY(
         bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(first.key, state).toUtf8()));
-    QVERIFY(
-        bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(second.key, state).toUtf8()));
+    QVERIFY(!bodies.contains(
+        QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(second.key, state).toUtf8()));
     QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
 }
 

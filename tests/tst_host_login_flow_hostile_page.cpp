@@ -12,6 +12,7 @@
 #include "test_environment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -31,6 +32,10 @@ private slots:
     void hostileActs_data();
     void hostileActs();
     void scanStillLogsIn();
+    void foreignNavigations_data();
+    void foreignNavigations();
+    void noAddressToOtherOrigins_data();
+    void noAddressToOtherOrigins();
 
 private:
     QJsonArray reports(const QString& what);
@@ -208,6 +213,109 @@ void TestHostLoginFlowHostilePage::scanStillLogsIn()
     QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
     QVERIFY(m_shell->strayWindows().isEmpty());
     QVERIFY(m_shell->lineEdit()->text().startsWith(QLatin1String("pw1")));
+}
+
+void TestHostLoginFlowHostilePage::foreignNavigations_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("about:blank") << "about:blank";
+    QTest::newRow("about:srcdoc") << "about:srcdoc";
+    QTest::newRow("data:") << "data:text/html,<p>not the login page</p>";
+    QTest::newRow("javascript: with a document") << "javascript:'<p>replaced by a javascript: address</p>'";
+    QTest::newRow("file:") << "file:///etc/hostname";
+    QTest::newRow("blob:") << "blob";
+    QTest::newRow("another origin") << "other";
+}
+
+// Wherever the page sends its main frame, within 5 s the configured page shows a working code again, and
+// a scan of it logs in.
+void TestHostLoginFlowHostilePage::foreignNavigations()
+{
+    QFETCH(QString, target);
+
+    QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
+    m_state = m_host.lastPageState();
+    m_host.clearAuthCalls();
+    QString arg = target;
+    if (target == QLatin1String("other"))
+        arg = QStringLiteral("http://localhost:%1/").arg(m_host.service()->httpPort());
+    else if (target == QLatin1String("blob"))
+        arg = QStringLiteral("javascript:location.href=URL.createObjectURL(new Blob(['<p>blob</p>'],"
+                             "{type:'text/html'}));void 0");
+    QVERIFY(m_host.service()->act(QStringLiteral("navigate"), arg, m_state));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_host.service()->actReports(QStringLiteral("navigate"), m_state).isEmpty(),
+                             10000);
+    // The navigation itself comes 100 ms after the report, on a timer that Chromium runs at most once a
+    // second in the hidden view; some targets leave no trace to wait for (a javascript: address).
+    QTest::qWait(1500);
+
+    // Within 5 s the configured page runs again: it answers an act (a page loaded anew does not see the
+    // acts queued before its load, so the act is repeated).
+    QElapsedTimer recovery;
+    recovery.start();
+    bool answers = false;
+    while (!answers && recovery.elapsed() < 5000) {
+        QVERIFY(m_host.service()->act(QStringLiteral("read-store"), QString(), m_state));
+        QTest::qWait(250);
+        answers = !m_host.service()->actReports(QStringLiteral("read-store"), m_state).isEmpty();
+    }
+    QVERIFY2(answers, qPrintable(ShellGuard::pageUrl(m_host.content())));
+    QTRY_VERIFY_WITH_TIMEOUT(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/'))
+                                 && m_host.title() == LoginFlowHost::scanQrCode()
+                                 && m_host.look() == LoginFlowHost::Look::QrCode,
+                             5000 - qMin<qint64>(recovery.elapsed(), 4000));
+    // The code on screen belongs to a working page: its scan logs in.
+    QSignalSpy authenticated(&m_host.shell(), &ShellStandIn::authenticated);
+    QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);
+    QVERIFY(authenticated.wait(15000));
+    QCOMPARE(m_host.authCalls().size(), 1);
+    QCOMPARE(m_host.authCalls().first(), m_host.loginOf(QStringLiteral("alice")));
+    QVERIFY2(m_shell->strayWindows().isEmpty(),
+             qPrintable(m_shell->strayWindows().join(QLatin1String(", "))));
+}
+
+void TestHostLoginFlowHostilePage::noAddressToOtherOrigins_data()
+{
+    QTest::addColumn<QString>("policy");
+
+    QTest::newRow("the page's own policy") << QString();
+    // A page may ask for its whole address to be sent, in the document and per request.
+    QTest::newRow("unsafe-url asked for") << "unsafe-url";
+    QTest::newRow("no-referrer-when-downgrade asked for") << "no-referrer-when-downgrade";
+}
+
+// Requests of the page to another origin never carry the page's address (its query holds the session
+// state and the binding id) as Referer; what the service at the other origin sees is measured.
+void TestHostLoginFlowHostilePage::noAddressToOtherOrigins()
+{
+    QFETCH(QString, policy);
+
+    QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
+    m_state = m_host.lastPageState();
+    const int before = m_host.service()
+                           ->control("GET", QStringLiteral("probes"))
+                           .value(QStringLiteral("probes"))
+                           .toArray()
+                           .size();
+    const QString target = QStringLiteral("http://localhost:%1/probe").arg(m_host.service()->httpPort());
+    QVERIFY(m_host.service()->act(QStringLiteral("referer"),
+                                  policy.isEmpty() ? target : target + QStringLiteral("#") + policy,
+                                  m_state));
+    QTRY_VERIFY_WITH_TIMEOUT(m_host.service()->actReports(QStringLiteral("referer"), m_state).size() >= 2,
+                             15000);
+    const QJsonArray probes = m_host.service()
+                                  ->control("GET", QStringLiteral("probes"))
+                                  .value(QStringLiteral("probes"))
+                                  .toArray();
+    QVERIFY2(probes.size() >= before + 2, qPrintable(QString::number(probes.size())));
+    for (int i = before; i < probes.size(); ++i) {
+        const QJsonObject probe = probes.at(i).toObject();
+        const QString referer = probe.value(QStringLiteral("referer")).toString();
+        fprintf(stderr, "probe %s: Referer %s\n", qPrintable(probe.value(QStringLiteral("path")).toString()),
+                probe.value(QStringLiteral("referer")).isNull() ? "(none)" : qPrintable(referer));
+        QVERIFY2(referer.isEmpty() || referer == m_origin + QLatin1Char('/'), qPrintable(referer));
+    }
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowHostilePage)

@@ -3,9 +3,10 @@
 // SPDX-License-Identifier: MIT
 
 // The shell destroys the plugin at the worst moments of a hostile or broken page: while the page asks
-// for a dialog, while a permission request is pending, right after its renderer was killed, and while
-// the reload after the renderer's termination waits. Nothing crashes (this also runs under the
-// sanitizers), nothing of the plugin runs afterwards, and the shell hears of no login.
+// for a dialog, while a permission request is pending, right after its renderer was killed, while
+// the reload after the renderer's termination waits, and inside its own authentication callback, where
+// it also flushes deferred deletions. Nothing crashes (this also runs under the sanitizers), nothing of
+// the plugin runs afterwards, and the shell hears of no login but the one it was called for.
 #include "login_flow_host.h"
 #include "online_login_service.h"
 #include "shell_guard.h"
@@ -69,6 +70,7 @@ void TestHostLoginFlowRendererTeardown::destroyedAt_data()
     QTest::newRow("a permission pending") << "permission";
     QTest::newRow("the renderer just killed") << "killed";
     QTest::newRow("the reload after the termination pending") << "terminated";
+    QTest::newRow("inside the authentication callback") << "callback";
 }
 
 void TestHostLoginFlowRendererTeardown::destroyedAt()
@@ -93,6 +95,32 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
         m_host.service()->control("POST", QStringLiteral("act"), { { QStringLiteral("act"), name } }, &ok);
         return ok;
     };
+    if (moment == QLatin1String("callback")) {
+        // The shell tears its login view down from the callback and runs what was left for deletion.
+        connect(
+            &m_host.shell(), &ShellStandIn::authenticated, this,
+            [this, &content] {
+                content->hide();
+                m_host.destroyPlugin();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            },
+            Qt::DirectConnection);
+        QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);
+        QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+        disconnect(&m_host.shell(), &ShellStandIn::authenticated, this, nullptr);
+        QVERIFY(root.isNull());
+        QVERIFY(content.isNull());
+        m_host.log().clear();
+        QTest::qWait(3000);
+        for (const LogCapture::Entry& entry : m_host.log().entries()) {
+            if (entry.category == LoginFlowHost::pluginCategory())
+                QFAIL(qPrintable(QStringLiteral("logged after the plugin was destroyed: ") + entry.message));
+        }
+        QCOMPARE(m_host.authCalls().size(), 1);
+        QCOMPARE(m_host.authCalls().first(), m_host.loginOf(QStringLiteral("alice")));
+        QVERIFY2(shell.strayWindows().isEmpty(), qPrintable(shell.strayWindows().join(QLatin1String(", "))));
+        return;
+    }
     if (moment == QLatin1String("dialog")) {
         QVERIFY(act(QStringLiteral("alert")));
         QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("JavaScript alert dismissed, origin: "),

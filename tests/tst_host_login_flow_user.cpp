@@ -115,7 +115,7 @@ void TestHostLoginFlowUser::languageChangeReappliesQrCode()
     QVERIFY(m_host.waitForTitle(GermanScanQrCode));
     // The frame takes the code hint again: a new snapshot of the same page, no reload.
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Handle qrcode changed")));
-    QTRY_VERIFY(!m_host.qrSnapshot().isNull() && !LoginFlowHost::isPureWhite(m_host.qrSnapshot()));
+    QTRY_VERIFY(!m_host.qrSnapshot().isNull() && !m_host.isBlank(m_host.qrSnapshot()));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
     QCOMPARE(m_host.pageLoadCount(), loads);
 

@@ -4,7 +4,7 @@
 
 // Nothing a page stores outlives the process on disk. A shell process (a child of this test) loads the
 // plugin, and its QR page stores a marker everywhere a page can: cookies, local and session storage,
-// IndexedDB, the Cache API and a service worker. After the shell has ended normally, no file in its
+// IndexedDB and the Cache API, and tries a service worker. After the shell has ended normally, no file in its
 // home or runtime folder holds the marker, and the web engine's storage folders hold nothing.
 #include "login_flow_host.h"
 #include "online_login_service.h"
@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 using PvoTest::LoginFlowHost;
@@ -129,8 +130,11 @@ void TestHostWebStorage::nothingOfThePageOutlivesTheProcess()
             stored.clear();
             for (const QJsonValue& report : reports())
                 stored.append(report.toObject().value(QStringLiteral("detail")).toString());
+            // No service worker registers: the page's profile refuses their scripts.
             return stored.contains(QStringLiteral("indexeddb")) && stored.contains(QStringLiteral("cache"))
-                && stored.contains(QStringLiteral("service worker"));
+                && std::any_of(stored.cbegin(), stored.cend(), [](const QString& detail) {
+                       return detail.startsWith(QLatin1String("no worker"));
+                   });
         },
         20000));
     QVERIFY2(stored.contains(QStringLiteral("local storage ") + marker),

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -251,6 +252,9 @@ private slots:
     void checksAreReleased();
     void receiverMayDestroyTheChecker_data();
     void receiverMayDestroyTheChecker();
+    void onePendingCheckPerPage_data();
+    void onePendingCheckPerPage();
+    void checksInFlightAreBounded();
 
 private:
     bool configureCheckUrl(const QString& url);
@@ -347,16 +351,17 @@ bool TestHttpRequest::configureCheckUrl(const QString& url)
 }
 
 // Starts one check and waits until it has ended: a signal came and the
-// check's network access manager has left the checker, so that no second
-// signal can follow.
+// check's reply is gone, so that no second signal can follow.
 void TestHttpRequest::runCheck(HttpRequest& request, const QString& state, const QString& key, int timeoutMs)
 {
     m_success = std::make_unique<QSignalSpy>(&request, &HttpRequest::loginSuccess);
     m_failed = std::make_unique<QSignalSpy>(&request, &HttpRequest::loginFailed);
-    request.checkAuthResult(state, key);
+    QVERIFY(request.checkAuthResult(state, key));
     QTRY_VERIFY_WITH_TIMEOUT(m_success->count() + m_failed->count() > 0, timeoutMs);
-    QTRY_COMPARE(request.findChildren<QNetworkAccessManager*>().size(), 0);
-    QTRY_COMPARE(request.children().size(), 0);
+    QTRY_COMPARE(request.findChildren<QNetworkReply*>().size(), 0);
+    // The one manager that every check shares.
+    QVERIFY(request.findChildren<QNetworkAccessManager*>().size() <= 1);
+    QVERIFY(request.children().size() <= 1);
 }
 
 // Exactly one signal: loginSuccess() for Success, else loginFailed(expected).
@@ -573,11 +578,12 @@ void TestHttpRequest::emptyInputsSendNothing()
     HttpRequest request;
     QSignalSpy success(&request, &HttpRequest::loginSuccess);
     QSignalSpy failed(&request, &HttpRequest::loginFailed);
-    request.checkAuthResult(state, key);
+    QVERIFY(request.checkAuthResult(state, key));
 
-    // Decided before anything is sent: at once, and no manager was made.
+    // Decided before anything is sent, and no manager was made; the outcome follows from the event loop.
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(success.count(), 0);
-    QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toInt(), ServerAbnormal);
     QCOMPARE(request.children().size(), 0);
     QCOMPARE(checkLines(*m_log), QStringList { line });
@@ -647,7 +653,12 @@ void TestHttpRequest::issuedKeyIsConfirmedOnce()
     verifyOutcome(Success);
     QVERIFY(m_log->contains(PluginCategory, QtInfoMsg, QStringLiteral("Check login result success")));
 
-    runCheck(request, State, issued.key);
+    // The page's login was confirmed: its later reports, the same key or another, reach nobody, and a
+    // second checker still hears the service refuse the used key.
+    QVERIFY(!request.checkAuthResult(State, issued.key));
+    QVERIFY(!request.checkAuthResult(State, Key));
+    HttpRequest second;
+    runCheck(second, State, issued.key);
     if (QTest::currentTestFailed())
         return;
     verifyOutcome(VerifyFailed);
@@ -656,6 +667,10 @@ void TestHttpRequest::issuedKeyIsConfirmedOnce()
             PluginCategory, QtWarningMsg,
             QStringLiteral(R"(Check login result failed, code:  1002 , msg: "recheck key already used")")),
         qPrintable(m_log->dump()));
+    QCOMPARE(
+        m_log->count(PluginCategory, QtInfoMsg,
+                     QStringLiteral("Login of this page already confirmed, its further reports are ignored")),
+        1);
 
     const QList<PvoTest::CheckRequest> sent = m_service->checkRequests();
     QCOMPARE(sent.size(), 2);
@@ -689,19 +704,21 @@ void TestHttpRequest::silentServerTimesOut()
     QVERIFY2(linesMatch(actual, expected), qPrintable(actual.join('\n')));
 }
 
-// One check per scan, for as long as the view lives: the managers and replies
-// of finished checks must not pile up under the checker, nor in memory.
+// One check per scan, for as long as the view lives: the replies of finished
+// checks must not pile up under the checker, nor in memory, and all share one
+// network access manager.
 void TestHttpRequest::checksAreReleased()
 {
     QVERIFY(m_service->setCheckReply(200, R"({"result":true})", "application/json", true));
     m_log.reset();
 
     HttpRequest request;
-    // The children while the outcome is signalled: the finished check's manager has already left, so
-    // that a receiver may destroy the checker (receiverMayDestroyTheChecker).
-    int childrenAtOutcome = -1;
-    connect(&request, &HttpRequest::loginSuccess, &request, [&request, &childrenAtOutcome] {
-        childrenAtOutcome = qMax(childrenAtOutcome, request.children().size());
+    // The replies under the checker while the outcome is signalled: the finished check's reply is
+    // already scheduled for deletion, and the outcome comes after the network code has returned.
+    int repliesAtOutcome = -1;
+    connect(&request, &HttpRequest::loginSuccess, &request, [&request, &repliesAtOutcome] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        repliesAtOutcome = qMax(repliesAtOutcome, request.findChildren<QNetworkReply*>().size());
     });
     qint64 warmRss = 0;
     qint64 warmThreads = 0;
@@ -718,12 +735,14 @@ void TestHttpRequest::checksAreReleased()
                 warmThreads = statusValue("Threads");
             }
             QSignalSpy success(&request, &HttpRequest::loginSuccess);
-            request.checkAuthResult(State, Key);
+            // A page of its own each time: a confirmed page's further reports start nothing.
+            QVERIFY(request.checkAuthResult(State + QString::number(i), Key));
             QVERIFY(success.wait(20000));
             successes += success.count();
             // What deleteLater() leaves to the event loop, done here at once.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCOMPARE(request.children().size(), 0);
+            QCOMPARE(request.findChildren<QNetworkReply*>().size(), 0);
+            QCOMPARE(request.findChildren<QNetworkAccessManager*>().size(), 1);
             quiet.clear();
             if (i >= WarmUp)
                 peakRss = qMax(peakRss, statusValue("VmRSS"));
@@ -731,13 +750,13 @@ void TestHttpRequest::checksAreReleased()
     }
     const qint64 endRss = statusValue("VmRSS");
     const qint64 endThreads = statusValue("Threads");
-    qInfo("checks: %d, children of the checker: %d while a reply is handled, 0 after; "
+    qInfo("checks: %d, replies under the checker: %d when the outcome is signalled; "
           "VmRSS after warm-up %lld kB, peak %lld kB, end %lld kB (growth %lld kB); threads %lld -> %lld",
-          successes, childrenAtOutcome, warmRss, peakRss, endRss, endRss - warmRss, warmThreads, endThreads);
+          successes, repliesAtOutcome, warmRss, peakRss, endRss, endRss - warmRss, warmThreads, endThreads);
 
     QCOMPARE(successes, 1100);
-    QCOMPARE(childrenAtOutcome, 0);
-    QCOMPARE(request.children().size(), 0);
+    QCOMPARE(repliesAtOutcome, 0);
+    QCOMPARE(request.children().size(), 1);
     QVERIFY(warmRss > 0);
     // Each manager left behind keeps its own network thread.
     QVERIFY2(endThreads <= warmThreads + 2, qPrintable(QString::number(endThreads)));
@@ -760,6 +779,8 @@ void TestHttpRequest::receiverMayDestroyTheChecker_data()
                                    << VerifyFailed;
     QTest::newRow("unusable answer") << 200 << QByteArray("[]") << ServerAbnormal;
     QTest::newRow("server error") << 500 << QByteArray(R"({"result":false})") << ServerAbnormal;
+    // Refused before anything is sent.
+    QTest::newRow("no key") << 0 << QByteArray() << ServerAbnormal;
 }
 
 // A confirmed login ends in the shell's callback, inside the emission of the outcome; a shell that
@@ -771,23 +792,29 @@ void TestHttpRequest::receiverMayDestroyTheChecker()
     QFETCH(QByteArray, body);
     QFETCH(int, outcome);
 
-    QVERIFY(m_service->setCheckReply(status, body));
+    if (status != 0)
+        QVERIFY(m_service->setCheckReply(status, body));
     auto* request = new HttpRequest;
     QPointer<HttpRequest> guard(request);
     int outcomes = 0;
     int received = NoSignal;
+    // The shell's way: it destroys its login view and flushes deferred deletions right there.
     connect(request, &HttpRequest::loginSuccess, request, [request, &outcomes, &received] {
         ++outcomes;
         received = Success;
         delete request;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     connect(request, &HttpRequest::loginFailed, request, [request, &outcomes, &received](int failure) {
         ++outcomes;
         received = failure;
         delete request;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
 
-    request->checkAuthResult(State, Key);
+    QVERIFY(request->checkAuthResult(State, status == 0 ? QString() : Key));
+    // Never inside the call: the caller may still use the checker when it returns.
+    QCOMPARE(outcomes, 0);
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
     QCOMPARE(outcomes, 1);
     QCOMPARE(received, outcome);
@@ -796,6 +823,82 @@ void TestHttpRequest::receiverMayDestroyTheChecker()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCOMPARE(outcomes, 1);
+}
+
+void TestHttpRequest::onePendingCheckPerPage_data()
+{
+    QTest::addColumn<bool>("issuedKey");
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("refused by the service") << false << VerifyFailed;
+    QTest::newRow("confirmed by the service") << true << Success;
+}
+
+// A page that floods its success reports while its check is slow costs one request and gives one
+// outcome; a confirmed page's reports start nothing more, a refused page may be checked again.
+void TestHttpRequest::onePendingCheckPerPage()
+{
+    QFETCH(bool, issuedKey);
+    QFETCH(int, outcome);
+
+    const QString key = issuedKey ? m_service->confirm(State).key : Key;
+    QVERIFY(!key.isEmpty());
+    QVERIFY(m_service->setCheckDelay(2000, true));
+    HttpRequest request;
+    QSignalSpy success(&request, &HttpRequest::loginSuccess);
+    QSignalSpy failed(&request, &HttpRequest::loginFailed);
+    int started = 0;
+    for (int i = 0; i < 3000; ++i)
+        started += request.checkAuthResult(State, i % 2 == 0 ? key : key + QString::number(i)) ? 1 : 0;
+    QCOMPARE(started, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(success.count() + failed.count(), 1, 20000);
+    QCOMPARE(m_service->checkRequests().size(), 1);
+    QCOMPARE(
+        m_log->count(PluginCategory, QtInfoMsg,
+                     QStringLiteral("Check of this page still pending, its further reports are ignored")),
+        1);
+    QVERIFY2(
+        m_log->contains(PluginCategory, QtInfoMsg,
+                        QStringLiteral("Reports of this page ignored while its check was pending: 2999")),
+        qPrintable(m_log->dump()));
+
+    // After the answer: a refused page may try again (one check at a time), a confirmed one not.
+    const bool again = request.checkAuthResult(State, key);
+    QCOMPARE(again, outcome != Success);
+    if (outcome == Success) {
+        QCOMPARE(success.count(), 1);
+        QTest::qWait(500);
+    } else {
+        QCOMPARE(failed.at(0).at(0).toInt(), outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, 20000);
+    }
+    QCOMPARE(success.count(), outcome == Success ? 1 : 0);
+    QCOMPARE(m_service->checkRequests().size(), outcome == Success ? 1 : 2);
+}
+
+// Checks of many pages at once: only a few are sent, the others fail at once.
+void TestHttpRequest::checksInFlightAreBounded()
+{
+    QVERIFY(m_service->setCheckHang(true));
+    HttpRequest request;
+    QSignalSpy failed(&request, &HttpRequest::loginFailed);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(request.checkAuthResult(State + QString::number(i), Key));
+    QTRY_COMPARE(failed.count(), 16);
+    for (const QList<QVariant>& arguments : qAsConst(failed))
+        QCOMPARE(arguments.at(0).toInt(), ServerAbnormal);
+    QTRY_COMPARE(m_service->checkRequests().size(), 4);
+    QCOMPARE(m_log->count(PluginCategory, QtWarningMsg,
+                          QStringLiteral("Check login result refused, checks in flight: 4")),
+             16);
+
+    // The held ones end (closed unanswered), and new pages are checked again.
+    QVERIFY(m_service->reset());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 20, 20000);
+    QVERIFY(m_service->setCheckReply(200, R"({"result":true})"));
+    QSignalSpy success(&request, &HttpRequest::loginSuccess);
+    QVERIFY(request.checkAuthResult(State + QStringLiteral("new"), Key));
+    QVERIFY(success.wait(20000));
 }
 
 QTEST_GUILESS_MAIN(TestHttpRequest)

@@ -17,9 +17,12 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVector>
 #include <QWebEnginePage>
 #include <QtTest>
 
@@ -168,6 +171,10 @@ private slots:
 
     void isPureWhite_data();
     void isPureWhite();
+    void blankSnapshot_data();
+    void blankSnapshot();
+    void blankPageEndsAtTheFailureHint_data();
+    void blankPageEndsAtTheFailureHint();
     void setNullWebView();
     void adoptWebView();
     void withoutWebView();
@@ -192,6 +199,8 @@ private:
     };
 
     static std::unique_ptr<QrStateFrame> makeFrame();
+    // Real QR codes' modules, made by python3-qrcode: data length, error correction ("L" to "H"), quiet zone.
+    static QVector<QVector<bool>> qrMatrix(int length, const QString& level, int border);
     bool makeHarness(Harness& harness);
     static bool showLiveUntil(Harness& harness, bool white);
     static void runScript(Harness& harness, const QString& script);
@@ -586,6 +595,208 @@ void TestQrStateFrame::picturesSharp()
     const double difference = meanDifference(pixmap.toImage(), PvoTest::svgImage(path, QSize(side, side)));
     QVERIFY2(difference < 1.0, qPrintable(QString::number(difference)));
     QCOMPARE(render(label), pixmap.toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+namespace {
+
+// The share of pixels with a grey level below 128.
+double darkFraction(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    return double(dark) / (double(image.width()) * image.height());
+}
+
+// A code drawn as the page draws it: white, the modules black, the code covering share of a side of
+// side pixels, centred, with antialiased edges where modules fall between pixels.
+QPixmap drawnCode(const QVector<QVector<bool>>& matrix, int side, double share)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double extent = side * share;
+    const double module = extent / matrix.size();
+    const double origin = (side - extent) / 2;
+    for (int y = 0; y < matrix.size(); ++y) {
+        for (int x = 0; x < matrix.size(); ++x) {
+            if (matrix.at(y).at(x))
+                painter.fillRect(QRectF(origin + x * module, origin + y * module, module, module), Qt::black);
+        }
+    }
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QString svgOf(const QVector<QVector<bool>>& matrix)
+{
+    QString path;
+    for (int y = 0; y < matrix.size(); ++y) {
+        for (int x = 0; x < matrix.size(); ++x) {
+            if (matrix.at(y).at(x))
+                path += QStringLiteral("M%1 %2h1v1h-1z").arg(x).arg(y);
+        }
+    }
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %1\" width=\"135\" "
+                          "height=\"135\" shape-rendering=\"crispEdges\"><rect width=\"%1\" height=\"%1\" "
+                          "fill=\"#fff\"/><path fill=\"#000\" d=\"%2\"/></svg>")
+        .arg(matrix.size())
+        .arg(path);
+}
+
+} // namespace
+
+QVector<QVector<bool>> TestQrStateFrame::qrMatrix(int length, const QString& level, int border)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"),
+          QStringLiteral("import qrcode, sys\n"
+                         "c = qrcode.QRCode(border=%1, error_correction=qrcode.constants.ERROR_CORRECT_%2)\n"
+                         "c.add_data('https://login.example/s/' + 'x7Q' * %3)\n"
+                         "c.make(fit=True)\n"
+                         "sys.stdout.write('\\n'.join(''.join('1' if v else '0' for v in r) "
+                         "for r in c.get_matrix()))\n")
+              .arg(border)
+              .arg(level)
+              .arg(length / 3 + 1) });
+    QVector<QVector<bool>> matrix;
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return matrix;
+    for (const QByteArray& row : python.readAllStandardOutput().split('\n')) {
+        QVector<bool> modules;
+        for (const char c : row)
+            modules.append(c == '1');
+        matrix.append(modules);
+    }
+    return matrix;
+}
+
+void TestQrStateFrame::blankSnapshot_data()
+{
+    QTest::addColumn<QPixmap>("pixmap");
+    QTest::addColumn<bool>("blank");
+
+    const auto filled = [](QRgb colour, int side = 135) {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(colour);
+        return QPixmap::fromImage(image);
+    };
+    QTest::newRow("null") << QPixmap() << false;
+    QTest::newRow("white") << filled(0xffffffff) << true;
+    QTest::newRow("near-white #fefefe") << filled(0xfffefefe) << true;
+    QTest::newRow("light grey #c0c0c0") << filled(0xffc0c0c0) << true;
+    QTest::newRow("mid grey #808080") << filled(0xff808080) << true;
+    QTest::newRow("black") << filled(0xff000000) << true;
+    QImage dot(135, 135, QImage::Format_RGB32);
+    dot.fill(Qt::white);
+    QPainter(&dot).fillRect(QRect(60, 60, 4, 4), Qt::black);
+    QTest::newRow("one dark dot on white") << QPixmap::fromImage(dot) << true;
+
+    // Real codes of every version the page may draw, at every device pixel ratio, filling the view or half
+    // of it: each shows.
+    const QList<QPair<int, QString>> codes { { 10, QStringLiteral("M") },
+                                             { 60, QStringLiteral("H") },
+                                             { 200, QStringLiteral("L") },
+                                             { 400, QStringLiteral("M") } };
+    for (const auto& code : codes) {
+        for (const int border : { 1, 4 }) {
+            const QVector<QVector<bool>> matrix = qrMatrix(code.first, code.second, border);
+            QVERIFY(matrix.size() >= 21);
+            for (const double ratio : { 1.0, 1.5, 2.0 }) {
+                for (const double share : { 1.0, 0.5 }) {
+                    const QPixmap pixmap = drawnCode(matrix, qRound(135 * ratio), share);
+                    const QByteArray name
+                        = QStringLiteral(
+                              "code of %1 modules, %2, quiet zone %3, at %4x, %5 % of the view (%6 % dark)")
+                              .arg(matrix.size())
+                              .arg(code.second)
+                              .arg(border)
+                              .arg(ratio)
+                              .arg(share * 100)
+                              .arg(darkFraction(pixmap) * 100, 0, 'f', 1)
+                              .toUtf8();
+                    QTest::newRow(name.constData()) << pixmap << false;
+                }
+            }
+        }
+    }
+}
+
+void TestQrStateFrame::blankSnapshot()
+{
+    QFETCH(QPixmap, pixmap);
+    QFETCH(bool, blank);
+
+    QrStateFrame frame;
+    QCOMPARE(frame.isBlankSnapshot(pixmap), blank);
+}
+
+void TestQrStateFrame::blankPageEndsAtTheFailureHint_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("blank");
+
+    const QString style
+        = QStringLiteral("<style>html,body{margin:0;padding:0;overflow:hidden;background:%1}</style>");
+    QTest::newRow("near-white #fefefe") << style.arg(QStringLiteral("#fefefe")) << true;
+    QTest::newRow("light grey") << style.arg(QStringLiteral("#d3d3d3")) << true;
+    QTest::newRow("black") << style.arg(QStringLiteral("#000")) << true;
+    QTest::newRow("one dark dot on white") << style.arg(QStringLiteral("#fff"))
+            + QStringLiteral("<div style=\"position:absolute;left:66px;top:66px;width:3px;height:3px;"
+                             "background:#000\"></div>")
+                                           << true;
+    QTest::newRow("broken image")
+        << style.arg(QStringLiteral("#fff"))
+            + QStringLiteral(
+                "<img src=\"http://127.0.0.1:1/code.png\" alt=\"QR code\" width=\"135\" height=\"135\">")
+        << true;
+    QTest::newRow("a real code") << style.arg(QStringLiteral("#fff"))
+            + svgOf(qrMatrix(60, QStringLiteral("M"), 4))
+                                 << false;
+    QTest::newRow("a real code at half the size") << style.arg(QStringLiteral("#fff"))
+            + QStringLiteral("<div style=\"padding:34px\">%1</div>")
+                  .arg(svgOf(qrMatrix(200, QStringLiteral("L"), 1))
+                           .replace(QLatin1String("width=\"135\" height=\"135\""),
+                                    QLatin1String("width=\"67\" height=\"67\"")))
+                                                  << false;
+}
+
+// Pages the engine draws, at this process's device pixel ratio: what is no code is retried and ends in
+// snapshotFailed (the login view's failure hint) with nothing shown; a real code is shown.
+void TestQrStateFrame::blankPageEndsAtTheFailureHint()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, blank);
+
+    Harness h;
+    QVERIFY(makeHarness(h));
+    QSignalSpy loaded(h.view.data(), &QWebEngineView::loadFinished);
+    h.view->setHtml(
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>%1</body></html>")
+            .arg(body),
+        m_server.url(QStringLiteral("/")));
+    QVERIFY(loaded.wait(20000));
+    const QPixmap before = h.label->pixmap(Qt::ReturnByValue);
+    QSignalSpy failed(h.frame.get(), &QrStateFrame::snapshotFailed);
+    h.frame->onQrcodeChanged();
+    if (blank) {
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(h.label->pixmap(Qt::ReturnByValue).cacheKey(), before.cacheKey());
+        QVERIFY(h.stack->currentWidget() != h.label);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(h.stack->currentWidget(), h.label, 10000);
+        QCOMPARE(failed.count(), 0);
+    }
+    // What the frame judged: the shown snapshot, or the view's last picture.
+    const QPixmap grab = blank ? h.view->grab() : h.label->pixmap(Qt::ReturnByValue);
+    fprintf(stderr, "%s at device pixel ratio %.1f: %dx%d, %.1f %% dark\n", QTest::currentDataTag(),
+            grab.devicePixelRatio(), grab.width(), grab.height(), darkFraction(grab) * 100);
 }
 
 void TestQrStateFrame::isPureWhite_data()

@@ -12,10 +12,16 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QToolTip>
+#include <QTouchDevice>
 #include <QVBoxLayout>
+#include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWheelEvent>
 #include <QtTest>
@@ -52,9 +58,11 @@ QStringList messages(const PvoTest::LogCapture& log, const QString& category, Qt
 
 // Counts, in the capture phase, every input event that the page's document sees.
 const QByteArray InputPage = R"(<!DOCTYPE html>
-<html><body style="margin:0; height:5000px">
+<html><body style="margin:0; height:5000px" title="A tooltip of the page">
 <script>
-window.counts = { mousedown: 0, mouseup: 0, click: 0, dblclick: 0, wheel: 0, keydown: 0, keyup: 0, contextmenu: 0 };
+window.counts = { mousedown: 0, mouseup: 0, click: 0, dblclick: 0, wheel: 0, keydown: 0, keyup: 0, contextmenu: 0,
+                  mousemove: 0, pointermove: 0, pointerdown: 0, touchstart: 0, touchend: 0,
+                  dragenter: 0, dragover: 0, drop: 0 };
 for (const type in window.counts)
     document.addEventListener(type, function () { window.counts[type]++; }, true);
 </script>
@@ -186,18 +194,21 @@ private slots:
     void cleanup();
 
     void profileAndViewSettings();
+    void renewedProfile();
     void scrollBarsHidden();
     void lockScreenSettings_data();
     void lockScreenSettings();
     void viewNeverTakesFocus();
     void consoleMessages_data();
     void consoleMessages();
-    void filterConsumesOnlyPressesAndWheel_data();
-    void filterConsumesOnlyPressesAndWheel();
+    void filterConsumesInput_data();
+    void filterConsumesInput();
     void pressesAndWheelNeverReachPage_data();
     void pressesAndWheelNeverReachPage();
     void releasesReachPageDoubleClicksAndKeysNot();
     void noContextMenu();
+    void hoverTouchTabletAndDropsNeverReachPage();
+    void noTooltipWindow();
     void clearCookieRemovesPageCookies();
 
 private:
@@ -235,14 +246,65 @@ void TestWebView::profileAndViewSettings()
     auto* page = qobject_cast<WebPage*>(view->page());
     QVERIFY(page);
     QCOMPARE(page->parent(), view);
-    QCOMPARE(page->profile(), profile);
     QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::ShowScrollBars), false);
+    // The page's profile is the view's own, in memory only; the default profile keeps nothing either.
+    QWebEngineProfile* own = page->profile();
+    QVERIFY(own != profile);
+    QCOMPARE(own, view->pageProfile());
+    QCOMPARE(own->parent(), view);
+    QVERIFY(own->isOffTheRecord());
+    QCOMPARE(own->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
+    QCOMPARE(own->httpCacheType(), QWebEngineProfile::NoCache);
     QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::NoPersistentCookies);
     QCOMPARE(profile->httpCacheType(), QWebEngineProfile::NoCache);
 
     QPointer<WebPage> pageGuard(page);
+    QPointer<QWebEngineProfile> profileGuard(own);
     delete view;
     QVERIFY(pageGuard.isNull());
+    QVERIFY(profileGuard.isNull());
+}
+
+// A renewal replaces page and profile: the new page has the channel, its script and the settings of
+// the old one, what the old page stored is gone, and the engine sees the old page go before its profile.
+void TestWebView::renewedProfile()
+{
+    PvoTest::LogCapture log;
+    auto view = shownView();
+    QVERIFY(view);
+    QWebChannel channel;
+    QWebEngineScript script;
+    script.setName(QStringLiteral("marker.js"));
+    script.setSourceCode(QStringLiteral("window.pvoScript = 1;"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    view->setWebChannel(&channel, script);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/cookie.html"))));
+    QCOMPARE(runJavaScript(view->page(),
+                           QStringLiteral("localStorage.setItem('pvo', 'kept'); "
+                                          "localStorage.getItem('pvo')"))
+                 .toString(),
+             QStringLiteral("kept"));
+
+    QPointer<QWebEnginePage> oldPage(view->page());
+    QPointer<QWebEngineProfile> oldProfile(view->pageProfile());
+    view->renewProfile();
+    QVERIFY(oldPage.isNull());
+    QVERIFY(oldProfile.isNull());
+    auto* page = qobject_cast<WebPage*>(view->page());
+    QVERIFY(page);
+    QCOMPARE(page->profile(), view->pageProfile());
+    QVERIFY(page->profile()->isOffTheRecord());
+    QCOMPARE(page->webChannel(), &channel);
+    QCOMPARE(page->scripts().findScripts(QStringLiteral("marker.js")).size(), 1);
+    QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::ShowScrollBars), false);
+    QCOMPARE(page->settings()->testAttribute(QWebEngineSettings::JavascriptCanOpenWindows), false);
+
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/cookie.html"))));
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("String(localStorage.getItem('pvo'))")).toString(),
+             QStringLiteral("null"));
+    QCOMPARE(runJavaScript(view->page(), QStringLiteral("window.pvoScript")).toInt(), 1);
+    QVERIFY2(!log.anyContains(QStringLiteral("Release of profile requested")), qPrintable(log.dump()));
 }
 
 void TestWebView::scrollBarsHidden()
@@ -412,28 +474,42 @@ void TestWebView::consoleMessages()
     QCOMPARE(jsMessages, expectedJsMessages);
 }
 
-void TestWebView::filterConsumesOnlyPressesAndWheel_data()
+void TestWebView::filterConsumesInput_data()
 {
     QTest::addColumn<QEvent::Type>("type");
     QTest::addColumn<bool>("consumed");
 
     QTest::newRow("mouse press") << QEvent::MouseButtonPress << true;
     QTest::newRow("wheel") << QEvent::Wheel << true;
+    // A release starts nothing; it also tells a test that the input before it was delivered.
     QTest::newRow("mouse release") << QEvent::MouseButtonRelease << false;
     // The engine passes a double-click on as a press.
     QTest::newRow("mouse double-click") << QEvent::MouseButtonDblClick << true;
-    QTest::newRow("mouse move") << QEvent::MouseMove << false;
+    QTest::newRow("mouse move") << QEvent::MouseMove << true;
+    QTest::newRow("enter") << QEvent::Enter << true;
+    QTest::newRow("leave") << QEvent::Leave << true;
+    QTest::newRow("hover move") << QEvent::HoverMove << true;
     QTest::newRow("key press") << QEvent::KeyPress << true;
     QTest::newRow("key release") << QEvent::KeyRelease << true;
     QTest::newRow("shortcut override") << QEvent::ShortcutOverride << true;
     QTest::newRow("input method") << QEvent::InputMethod << true;
-    QTest::newRow("context menu") << QEvent::ContextMenu << false;
-    QTest::newRow("touch begin") << QEvent::TouchBegin << false;
+    QTest::newRow("context menu") << QEvent::ContextMenu << true;
+    QTest::newRow("tooltip") << QEvent::ToolTip << true;
+    QTest::newRow("touch begin") << QEvent::TouchBegin << true;
+    QTest::newRow("touch update") << QEvent::TouchUpdate << true;
+    QTest::newRow("touch end") << QEvent::TouchEnd << true;
+    QTest::newRow("tablet press") << QEvent::TabletPress << true;
+    QTest::newRow("tablet move") << QEvent::TabletMove << true;
+    QTest::newRow("native gesture") << QEvent::NativeGesture << true;
+    QTest::newRow("drag enter") << QEvent::DragEnter << true;
+    QTest::newRow("drag move") << QEvent::DragMove << true;
+    QTest::newRow("drop") << QEvent::Drop << true;
     QTest::newRow("focus in") << QEvent::FocusIn << true;
     QTest::newRow("focus out") << QEvent::FocusOut << false;
+    QTest::newRow("paint") << QEvent::Paint << false;
 }
 
-void TestWebView::filterConsumesOnlyPressesAndWheel()
+void TestWebView::filterConsumesInput()
 {
     QFETCH(QEvent::Type, type);
     QFETCH(bool, consumed);
@@ -548,6 +624,83 @@ void TestWebView::noContextMenu()
     QCOMPARE(eventCount(view.get(), QStringLiteral("keyup")), 0);
     QVERIFY(!visibleMenuExists());
     QCOMPARE(customMenu.count(), 0);
+}
+
+// Whatever the device: mouse moves, touch, a tablet pen and a drop of text reach nothing on the page.
+void TestWebView::hoverTouchTabletAndDropsNeverReachPage()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/input.html"))));
+    QWidget* target = renderWidget(view.get());
+    QVERIFY(target);
+    const QPoint pos(100, 100);
+
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseMove(target, pos + QPoint(i * 7, i * 3));
+    QMouseEvent move(QEvent::MouseMove, pos, target->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+
+    static QTouchDevice* touchScreen = QTest::createTouchDevice();
+    QTest::touchEvent(target, touchScreen).press(0, pos, target);
+    QTest::touchEvent(target, touchScreen).move(0, pos + QPoint(5, 5), target);
+    QTest::touchEvent(target, touchScreen).release(0, pos + QPoint(5, 5), target);
+
+    for (const QEvent::Type type :
+         { QEvent::TabletEnterProximity, QEvent::TabletPress, QEvent::TabletMove, QEvent::TabletRelease }) {
+        QTabletEvent pen(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), QTabletEvent::Stylus,
+                         QTabletEvent::Pen, 0.5, 0, 0, 0, 0, 0, Qt::NoModifier, 1,
+                         type == QEvent::TabletRelease ? Qt::LeftButton : Qt::NoButton,
+                         type == QEvent::TabletPress || type == QEvent::TabletMove ? Qt::LeftButton
+                                                                                   : Qt::NoButton);
+        QApplication::sendEvent(target, &pen);
+    }
+
+    QMimeData text;
+    text.setText(QStringLiteral("dropped by someone at the lock screen"));
+    QDragEnterEvent enter(pos, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(!enter.isAccepted());
+    QDragMoveEvent over(pos, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &over);
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(!drop.isAccepted());
+    QVERIFY(!target->acceptDrops());
+    QVERIFY(!view->acceptDrops());
+
+    // A release goes the same way and does reach the page: once it has arrived, so would have everything
+    // sent before it.
+    const int releases = eventCount(view.get(), QStringLiteral("mouseup"));
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, pos);
+    QCOMPARE(waitForEventCount(view.get(), QStringLiteral("mouseup"), releases + 1), releases + 1);
+    // (The release itself brings the pointer onto the page: a mouseover comes with it.)
+    for (const char* type : { "mousemove", "pointermove", "pointerdown", "mousedown", "touchstart",
+                              "touchend", "dragenter", "dragover", "drop", "click" })
+        QVERIFY2(eventCount(view.get(), QLatin1String(type)) == 0, type);
+}
+
+// The engine hands the page's title tooltips to the view; asking for one opens no window.
+void TestWebView::noTooltipWindow()
+{
+    auto view = shownView();
+    QVERIFY(view);
+    QVERIFY(load(view.get(), m_server.url(QStringLiteral("/input.html"))));
+    QWidget* target = renderWidget(view.get());
+    QVERIFY(target);
+    const QPoint pos(100, 100);
+    // As the engine does when the pointer rests on an element with a title.
+    view->setToolTip(QStringLiteral("A tooltip of the page"));
+    QTest::mouseMove(target, pos);
+    for (QWidget* widget : { target, static_cast<QWidget*>(view.get()) }) {
+        QHelpEvent help(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+        QApplication::sendEvent(widget, &help);
+    }
+    QTest::qWait(700);
+    QVERIFY(!QToolTip::isVisible());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible() || top == view.get(), top->metaObject()->className());
 }
 
 void TestWebView::clearCookieRemovesPageCookies()

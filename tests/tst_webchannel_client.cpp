@@ -86,6 +86,7 @@ private slots:
     void debugLineMasksTheKey_data();
     void debugLineMasksTheKey();
     void successBeforeAnyPageLoad();
+    void pageTextsAreBounded();
     void qrcodeSignals();
     void refreshSessionStateFormat();
     void refreshSessionStateDistinct();
@@ -393,6 +394,46 @@ void TestWebChannelClient::successBeforeAnyPageLoad()
     QCOMPARE(spy.last().at(0).toInt(), int(WebChannelClient::AS_SESSION_STATE_MISMATCH));
 }
 
+// However long and however many the page's texts, the log takes the first callbacks of each page with
+// every text cut to 200 characters, and counts the rest when the next page is loaded; every callback
+// still gets its answer.
+void TestWebChannelClient::pageTextsAreBounded()
+{
+    WebChannelClient client;
+    const QString state = client.refreshSessionState();
+    QSignalSpy spy(&client, &WebChannelClient::authStateChanged);
+    PvoTest::LogCapture log;
+    const QString huge(1024 * 1024, QLatin1Char('x'));
+    QVariantMap many;
+    for (int i = 0; i < 1000; ++i)
+        many.insert(QStringLiteral("field%1").arg(i), huge);
+    many.insert(QStringLiteral("authState"), huge);
+    for (int i = 0; i < 50; ++i) {
+        client.authCallback(many);
+        client.authCallback({ { QStringLiteral("authState"), QStringLiteral("AS_SUCCESSFUL") },
+                              { QStringLiteral("sessionState"), huge },
+                              { QStringLiteral("message"), huge },
+                              { QStringLiteral("key"), huge } });
+    }
+    QCOMPARE(spy.count(), 100);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(WebChannelClient::AS_UNKNOWN_ERROR));
+    QCOMPARE(spy.at(1).at(0).toInt(), int(WebChannelClient::AS_SESSION_STATE_MISMATCH));
+
+    qint64 bytes = 0;
+    for (const PvoTest::LogCapture::Entry& entry : log.entries())
+        bytes += entry.message.size();
+    QVERIFY2(bytes < 32 * 1024, qPrintable(QString::number(bytes)));
+    QVERIFY(!log.anyContains(QString(201, QLatin1Char('x'))));
+    QVERIFY(log.anyContains(QString(200, QLatin1Char('x')) + QStringLiteral("... (1048576 characters)")));
+    QVERIFY(log.contains(QStringLiteral("org.orvane.kal.shell.qr-auth"), QtWarningMsg,
+                         QStringLiteral("Invalid auth state string: \"") + QString(200, QLatin1Char('x'))
+                             + QStringLiteral("... (1048576 characters)\""),
+                         PvoTest::LogCapture::Match::Exact));
+    QVERIFY(state != client.refreshSessionState());
+    QVERIFY(log.contains(QStringLiteral("org.orvane.kal.shell.qr-auth"), QtInfoMsg,
+                         QStringLiteral("Auth callbacks not logged for the page: 90")));
+}
+
 void TestWebChannelClient::qrcodeSignals()
 {
     WebChannelClient client;
@@ -479,7 +520,7 @@ void TestWebChannelClient::refreshSessionStateUsesWholeAlphabetEvenly()
 void TestWebChannelClient::pageReachesClientOverWebChannel()
 {
     // Wired as the login view wires it: Qt's channel library injected at
-    // document creation into the default profile, the client as "client".
+    // document creation through the view, the client as "client".
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QVERIFY(channelScript.open(QIODevice::ReadOnly));
     QWebEngineScript script;
@@ -488,13 +529,12 @@ void TestWebChannelClient::pageReachesClientOverWebChannel()
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setRunsOnSubFrames(false);
-    QWebEngineProfile::defaultProfile()->scripts()->insert(script);
 
     WebView view(nullptr);
     WebChannelClient client(&view);
     QWebChannel channel(&view);
     channel.registerObject(QStringLiteral("client"), &client);
-    view.page()->setWebChannel(&channel);
+    view.setWebChannel(&channel, script);
     view.resize(300, 300);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

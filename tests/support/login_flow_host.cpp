@@ -321,6 +321,16 @@ bool LoginFlowHost::isPureWhite(const QPixmap& pixmap)
     return true;
 }
 
+bool LoginFlowHost::isBlank(const QPixmap& pixmap) const
+{
+    QWidget* f = frame();
+    bool blank = true;
+    if (!f || !QMetaObject::invokeMethod(f, "isBlankSnapshot", Qt::DirectConnection, Q_RETURN_ARG(bool, blank),
+                                         Q_ARG(QPixmap, pixmap)))
+        return true;
+    return blank;
+}
+
 QObject* LoginFlowHost::webChannelClient() const
 {
     QWidget* widget = content();
@@ -360,7 +370,7 @@ bool LoginFlowHost::waitForQrCode(int timeoutMs, const QString& title)
             if (this->title() != title || look() != Look::QrCode)
                 return false;
             const QPixmap snapshot = qrSnapshot();
-            return !snapshot.isNull() && !isPureWhite(snapshot);
+            return !snapshot.isNull() && !isBlank(snapshot);
         },
         timeoutMs);
 }

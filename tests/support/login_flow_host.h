@@ -131,13 +131,16 @@ public:
     bool spinnerRunning() const;
     // The snapshot on screen when the QR stack shows its label (null otherwise).
     QPixmap qrSnapshot() const;
+    // The plugin's own verdict (its QR frame's) whether a snapshot is no code to scan.
+    bool isBlank(const QPixmap& pixmap) const;
+    // Every pixel white: the benchmark's bare view, which has no plugin to ask.
     static bool isPureWhite(const QPixmap& pixmap);
     QObject* webChannelClient() const;
     QWidget* refreshButton() const;
     // Clicks the frame's round button the way a user does.
     void clickRefresh();
 
-    // Waits (event loop running) until the view shows the title, the QR code as a non-white snapshot, or the
+    // Waits (event loop running) until the view shows the title, the QR code as a snapshot that is no blank, or the
     // service has served count page loads.
     bool waitForTitle(const QString& title, int timeoutMs = 15000);
     bool waitForQrCode(int timeoutMs = 15000, const QString& title = scanQrCode());

@@ -420,6 +420,41 @@ bool OnlineLoginService::setCheckHang(bool sticky)
     return ok;
 }
 
+bool OnlineLoginService::setCheckDelay(int ms, bool sticky)
+{
+    bool ok = false;
+    control("POST", QStringLiteral("check-reply"),
+            { { QStringLiteral("action"), QStringLiteral("delay") },
+              { QStringLiteral("ms"), ms },
+              { QStringLiteral("sticky"), sticky } },
+            &ok);
+    return ok;
+}
+
+bool OnlineLoginService::act(const QString& act, const QString& arg, const QString& state)
+{
+    QJsonObject body { { QStringLiteral("act"), act }, { QStringLiteral("arg"), arg } };
+    if (!state.isEmpty())
+        body.insert(QStringLiteral("state"), state);
+    bool ok = false;
+    control("POST", QStringLiteral("act"), body, &ok);
+    return ok;
+}
+
+QStringList OnlineLoginService::actReports(const QString& what, const QString& state)
+{
+    const QString name
+        = state.isEmpty() ? QStringLiteral("reports") : QStringLiteral("reports?state=") + state;
+    QStringList details;
+    const QJsonArray all = control("GET", name).value(QStringLiteral("reports")).toArray();
+    for (const QJsonValue& report : all) {
+        const QJsonObject object = report.toObject();
+        if (object.value(QStringLiteral("what")).toString() == what)
+            details << object.value(QStringLiteral("detail")).toString();
+    }
+    return details;
+}
+
 bool OnlineLoginService::setCheckDrop(bool sticky)
 {
     bool ok = false;

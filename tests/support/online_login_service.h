@@ -133,6 +133,8 @@ public:
     bool setCheckReply(int status, const QByteArray& body, const QByteArray& contentType = "application/json",
                        bool sticky = false);
     bool setCheckHang(bool sticky = false);
+    // Checks are answered with the service's own verdict after ms.
+    bool setCheckDelay(int ms, bool sticky = false);
     // QtNetwork resends a request whose connection closed unanswered, so only a sticky drop
     // reaches a Qt client as RemoteHostClosedError; a one-shot drop is answered by the repeat.
     bool setCheckDrop(bool sticky = false);
@@ -142,6 +144,10 @@ public:
     QList<PageLoad> pageLoads();
     QList<Session> sessions();
     QJsonArray events(const QString& state = QString());
+    // The page of state (empty: the last served) performs a hostile act; see dev/online-login/README.md.
+    bool act(const QString& act, const QString& arg = QString(), const QString& state = QString());
+    // The page's reports of its acts named what, oldest first: their "detail" texts.
+    QStringList actReports(const QString& what, const QString& state = QString());
 
     // What a phone does on the confirmation page: "confirm", "yraid-unbind-wechat",
     // "wechat-unbind-yraid", "dismatch" or "server-error".
