@@ -14,6 +14,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 case "${1:-}" in
     -h | --help) usage; exit 0 ;;
     -*) usage_error "unknown option: $1" ;;
@@ -23,7 +24,7 @@ output=${1:-"$root/build-deb"}
 mkdir -p "$output"
 output=$(cd "$output" && pwd)
 
-"$root/scripts/install-deps.sh" --package
+pvo_install_deps --package
 
 package=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)

@@ -17,6 +17,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 run_autopkgtest=1
 positional=()
 while [ $# -gt 0 ]; do
@@ -33,7 +34,7 @@ deb_dir=${positional[0]:-"$root/build-deb"}
 build_dir=${positional[1]:-"$root/build"}
 
 if [ -n "$run_autopkgtest" ]; then
-    "$root/scripts/install-deps.sh" --package
+    pvo_install_deps --package
 fi
 
 package=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Source)

@@ -11,6 +11,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 args=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -26,12 +27,8 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root/build"
 
-"$root/scripts/install-deps.sh"
-
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j 8 --target pvo-demo-host
+pvo_build "$build_dir" --quiet pvo-demo-host
 
 exec /usr/bin/python3 "$root/dev/demo/render-docs" --build "$build_dir" "${args[@]}"

@@ -14,6 +14,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 build_dir="$root/build"
 # pvo-bench's own options, checked before anything is built.
 for ((i = 1; i <= $#; i++)); do
@@ -30,14 +31,7 @@ for ((i = 1; i <= $#; i++)); do
     esac
 done
 
-"$root/scripts/install-deps.sh"
-
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVO_SANITIZE=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target pvo-bench
-
-# QtWebEngine refuses to start as root with its sandbox on.
-if [ "$(id -u)" -eq 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
+pvo_build "$build_dir" --quiet pvo-bench
+pvo_web_engine_environment
 
 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/bench/pvo-bench" --save "$build_dir/bench-results.json" "$@"

@@ -20,6 +20,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 build_dir="$root/build"
 
 headless=
@@ -48,10 +49,7 @@ elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     headless=1
 fi
 
-"$root/scripts/install-deps.sh"
-
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j 8 --target pvo-demo-host
+pvo_build "$build_dir" --quiet pvo-demo-host
 
 args=(--build "$build_dir")
 if [ -n "$wayland" ]; then

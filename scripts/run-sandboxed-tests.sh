@@ -20,6 +20,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 user=pvo-sandbox
 if [ "${1:-}" = --user ]; then
     [ $# -ge 2 ] || usage_error "--user needs a name"
@@ -36,7 +37,7 @@ if [ $# -eq 0 ]; then
     set -- -R "^($(IFS='|'; echo "${tests[*]}"))\$"
 fi
 
-"$root/scripts/install-deps.sh"
+pvo_install_deps
 
 if ! id -u "$user" >/dev/null 2>&1; then
     useradd --create-home --home-dir "/var/lib/$user" --shell /usr/sbin/nologin --user-group "$user"

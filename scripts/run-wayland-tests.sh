@@ -12,22 +12,17 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
+. "$root/scripts/build.sh"
 build_dir="$root/build"
 check_ctest_options "$@"
 
-"$root/scripts/install-deps.sh"
-
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+pvo_build "$build_dir" --quiet
 
 if [ $# -eq 0 ]; then
     set -- -R '^tst_host_login_flow(_outcomes|_sleep)?$'
 fi
 
-# QtWebEngine refuses to start as root with its sandbox on.
-if [ "$(id -u)" -eq 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
+pvo_web_engine_environment
 
 # The compositor's socket lives in a runtime folder of this run alone (Wayland wants it private).
 runtime=$(mktemp -d)
@@ -60,6 +55,4 @@ done
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland
 unset DISPLAY
 
-cores=$(nproc)
-jobs=$((cores < 4 ? 4 : (cores > 8 ? 8 : cores)))
-dbus-run-session -- ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+dbus-run-session -- ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$(pvo_test_jobs)" "$@"

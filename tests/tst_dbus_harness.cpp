@@ -5,6 +5,7 @@
 #include "log_capture.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
+#include "real_time_bound.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -510,7 +511,7 @@ void TestDbusHarness::methodHangs()
 {
     MockService helper(MockService::SyncHelper);
     QVERIFY2(helper.start(), qPrintable(helper.errorString()));
-    QVERIFY(helper.makeMethodHang(kSyncInterface, "YRAID", "", "s", 20, "ret = 'late'"));
+    QVERIFY(helper.makeMethodHang(kSyncInterface, "YRAID", "", "s", 40, "ret = 'late'"));
 
     QElapsedTimer clock;
     clock.start();
@@ -518,13 +519,16 @@ void TestDbusHarness::methodHangs()
         = callOnSystemBus(helper.busName(), helper.objectPath(), kSyncInterface, "YRAID", {}, 300);
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NoReply"));
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Not the hang's 40 s.
+    QVERIFY2(clock.elapsed() < 5000 + PvoTest::LoadAllowanceMs, qPrintable(QString::number(clock.elapsed())));
+    PVO_REAL_TIME_LESS(clock.elapsed(), 5000);
 
     // A hanging mock still stops at once.
     const qint64 pid = helper.pid();
     clock.restart();
     helper.stop();
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 3000 + PvoTest::LoadAllowanceMs, qPrintable(QString::number(clock.elapsed())));
+    PVO_REAL_TIME_LESS(clock.elapsed(), 3000);
     QVERIFY(!processExists(pid));
 }
 
@@ -659,9 +663,11 @@ void TestDbusHarness::startFailureReportsStderr()
     MockService accounts(MockService::Accounts, { { "users", "alice" } });
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!accounts.start(20000));
+    QVERIFY(!accounts.start(40000));
     // The mock's exit is noticed at once, not at the time-out.
-    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 10000 + PvoTest::LoadAllowanceMs,
+             qPrintable(QString::number(clock.elapsed())));
+    PVO_REAL_TIME_LESS(clock.elapsed(), 10000);
     QVERIFY(!accounts.isRunning());
     QVERIFY2(accounts.errorString().contains(QLatin1String("parameter \"users\" must be a list")),
              qPrintable(accounts.errorString()));

@@ -51,7 +51,6 @@ private:
     QJsonObject ask(const QString& command, int timeoutMs = 20000);
     QJsonObject readView();
     bool waitForEvent(const QString& type, const QString& text, int timeoutMs = 10000);
-    bool freshPage(const QString& title);
 
     LoginFlowHost m_host;
     QProcess m_reader;
@@ -130,14 +129,6 @@ bool TestHostAccessibility::waitForEvent(const QString& type, const QString& tex
         timeoutMs);
 }
 
-bool TestHostAccessibility::freshPage(const QString& title)
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode(15000, title);
-}
-
 void TestHostAccessibility::screenReader_data()
 {
     QTest::addColumn<QString>("locale");
@@ -157,16 +148,16 @@ void TestHostAccessibility::screenReader()
         const QString text = translator.translate(context, source.toUtf8().constData());
         return text.isEmpty() ? source : text;
     };
-    const QString scanTitle = translated(PvoTest::HintContext, LoginFlowHost::scanQrCode());
-    const QString failureTitle = translated(PvoTest::HintContext, LoginFlowHost::verifyFailed());
+    const QString scanTitle = translated(PvoTest::HintContext, PvoTest::Hint::scanQrCode());
+    const QString failureTitle = translated(PvoTest::HintContext, PvoTest::Hint::verifyFailed());
     const QString qrName = translated(PvoTest::AccessibleContext, PvoTest::qrAreaName());
     const QString buttonName = translated(PvoTest::AccessibleContext, PvoTest::refreshButtonName());
     if (!locale.isEmpty()) {
-        QVERIFY(scanTitle != LoginFlowHost::scanQrCode());
+        QVERIFY(scanTitle != PvoTest::Hint::scanQrCode());
         m_host.changeUser(ChineseUser, ChineseUid);
     }
     QVERIFY(m_host.service()->reset());
-    QVERIFY(freshPage(scanTitle));
+    QVERIFY(m_host.showFreshPage(15000, scanTitle));
 
     // The QR code on screen.
     QJsonObject view = readView();
@@ -213,7 +204,7 @@ void TestHostAccessibility::screenReader()
     const int loads = m_host.pageLoadCount();
     const QJsonObject pressed = ask(QStringLiteral("press"));
     QVERIFY2(pressed.value(QStringLiteral("ok")).toBool(), QJsonDocument(pressed).toJson().constData());
-    const QString gettingTitle = translated(PvoTest::HintContext, LoginFlowHost::gettingQrCode());
+    const QString gettingTitle = translated(PvoTest::HintContext, PvoTest::Hint::gettingQrCode());
     QVERIFY(m_host.waitForTitle(gettingTitle));
     const QJsonObject waiting = readView().value(QStringLiteral("view")).toObject();
     QCOMPARE(waiting.value(QStringLiteral("description")).toString(), gettingTitle);
@@ -231,8 +222,8 @@ void TestHostAccessibility::screenReader()
              QJsonArray());
 
     // The one hint with a tip: the view is described by both lines, and the tip reaches the reader.
-    const QString networkTitle = translated(PvoTest::HintContext, LoginFlowHost::networkFailure());
-    const QString networkTip = translated(PvoTest::HintContext, LoginFlowHost::networkFailureTip());
+    const QString networkTitle = translated(PvoTest::HintContext, PvoTest::Hint::networkFailure());
+    const QString networkTip = translated(PvoTest::HintContext, PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.networkManager()->setConnectivity(1));
     QVERIFY(m_host.waitForTitle(networkTitle));
     view = readView();

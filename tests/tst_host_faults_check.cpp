@@ -9,6 +9,7 @@
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -175,14 +176,14 @@ void TestHostFaultsCheck::checkFaults()
     QVERIFY(m_host.service()->confirm().ok);
     QVERIFY(QTest::qWaitFor(
         [this] {
-            return m_host.title() == LoginFlowHost::authSuccess()
-                || m_host.title() == LoginFlowHost::verifyFailed();
+            return m_host.title() == PvoTest::Hint::authSuccess()
+                || m_host.title() == PvoTest::Hint::verifyFailed();
         },
-        45000));
+        maxMs + PvoTest::LoadAllowanceMs));
     const qint64 elapsed = clock.elapsed();
     heartbeat.stop();
 
-    QCOMPARE(m_host.title(), shellCalled ? LoginFlowHost::authSuccess() : LoginFlowHost::verifyFailed());
+    QCOMPARE(m_host.title(), shellCalled ? PvoTest::Hint::authSuccess() : PvoTest::Hint::verifyFailed());
     QCOMPARE(m_host.authCalls().size(), shellCalled ? 1 : 0);
     if (shellCalled)
         QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
@@ -197,7 +198,9 @@ void TestHostFaultsCheck::checkFaults()
         QCOMPARE(checks.size(), 1);
         QCOMPARE(checks.first().listener, listener);
     }
-    QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= minMs && elapsed <= maxMs + PvoTest::LoadAllowanceMs,
+             qPrintable(QString::number(elapsed)));
+    PVO_REAL_TIME_LESS(elapsed, maxMs + 1);
     // One outcome: nothing follows.
     QTest::qWait(300);
     QCOMPARE(m_host.authCalls().size(), shellCalled ? 1 : 0);
@@ -212,7 +215,7 @@ void TestHostFaultsCheck::checkFaults()
     // yet): they are judged at twice the bound, which a check that held the thread for its transfer would
     // still cross by far.
     const qint64 bound = GuiHeartbeat::healthyBoundMs() * (maxMs > 10000 ? 2 : 1);
-    QVERIFY2(heartbeat.largestOwnGapMs() < bound, qPrintable(QString::number(heartbeat.largestOwnGapMs())));
+    PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), bound);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostFaultsCheck)

@@ -7,12 +7,15 @@
 // fresh root object as a login screen does, times each call of the shell into the plugin, follows the flow
 // to its outcome and measures the GUI thread's largest gap with a 5 ms heartbeat. A bare QWebEngineView's
 // first show is measured beside the plugin's. Calls and gaps are judged on the thread's own time (see
-// GuiHeartbeat), so that a loaded machine does not read as a blocked thread.
+// GuiHeartbeat), so that a loaded machine does not read as a blocked thread; their bounds are judged in the
+// program's perf run, while the functional run checks that a faulty service never holds the thread for a
+// D-Bus time-out.
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
 #include "own_timer.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include "login_module_interface_v2.h"
@@ -169,13 +172,13 @@ void TestHostFaultsDesktop::accountsFaults_data()
     QTest::addColumn<QString>("warning"); // of "IsPluginEnabled"
     QTest::addColumn<int>("outcomeWithinMs");
 
-    QTest::newRow("healthy") << Fault::Healthy << true << LoginFlowHost::scanQrCode() << "" << 15000;
+    QTest::newRow("healthy") << Fault::Healthy << true << PvoTest::Hint::scanQrCode() << "" << 15000;
     // The binding-id lookup on its worker gives up at the D-Bus time-out of 25 s.
-    QTest::newRow("hung") << Fault::Hung << false << LoginFlowHost::qrcodeFailed()
+    QTest::newRow("hung") << Fault::Hung << false << PvoTest::Hint::qrcodeFailed()
                           << "Account service did not answer within 800 ms, use default value" << 35000;
-    QTest::newRow("absent") << Fault::Absent << false << LoginFlowHost::qrcodeFailed()
+    QTest::newRow("absent") << Fault::Absent << false << PvoTest::Hint::qrcodeFailed()
                             << "Account interface is invalid, use default value" << 15000;
-    QTest::newRow("wrong type") << Fault::WrongType << false << LoginFlowHost::qrcodeFailed() << "" << 15000;
+    QTest::newRow("wrong type") << Fault::WrongType << false << PvoTest::Hint::qrcodeFailed() << "" << 15000;
 }
 
 void TestHostFaultsDesktop::accountsFaults()
@@ -218,9 +221,18 @@ void TestHostFaultsDesktop::accountsFaults()
           show.ownMs, show.wallMs, m_bareViewShowMs, m_bareViewShowWallMs, heartbeat.largestOwnGapMs(),
           heartbeat.largestWallGapMs());
     const qint64 bound = fault == Fault::Healthy ? healthyBoundMs() : 1100;
-    QVERIFY2(shellCalls.ownMs < bound, qPrintable(QString::number(shellCalls.ownMs)));
-    QVERIFY2(enabledCall.ownMs < bound, qPrintable(QString::number(enabledCall.ownMs)));
-    QVERIFY2(heartbeat.largestOwnGapMs() < bound, qPrintable(QString::number(heartbeat.largestOwnGapMs())));
+    PVO_REAL_TIME_LESS(shellCalls.ownMs, bound);
+    PVO_REAL_TIME_LESS(enabledCall.ownMs, bound);
+    PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), bound);
+    // Whatever the load, a faulty service never holds the thread for a D-Bus time-out (25 s).
+    if (fault != Fault::Healthy) {
+        QVERIFY2(shellCalls.ownMs < bound + PvoTest::LoadAllowanceMs,
+                 qPrintable(QString::number(shellCalls.ownMs)));
+        QVERIFY2(enabledCall.ownMs < bound + PvoTest::LoadAllowanceMs,
+                 qPrintable(QString::number(enabledCall.ownMs)));
+        QVERIFY2(heartbeat.largestOwnGapMs() < bound + PvoTest::LoadAllowanceMs,
+                 qPrintable(QString::number(heartbeat.largestOwnGapMs())));
+    }
 }
 
 void TestHostFaultsDesktop::systemNetworkFaults_data()
@@ -255,7 +267,7 @@ void TestHostFaultsDesktop::systemNetworkFaults()
     if (fault == Fault::Healthy) {
         QVERIFY(m_host.waitForQrCode());
     } else {
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 14000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
         QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
     }
     QCOMPARE(m_host.hasLine(QtWarningMsg, QStringLiteral("System network dbus is invalid")), invalidWarning);
@@ -265,17 +277,21 @@ void TestHostFaultsDesktop::systemNetworkFaults()
     m_host.log().clear();
     QVERIFY(m_host.logind()->emitPrepareForSleep(true));
     QVERIFY(m_host.logind()->emitPrepareForSleep(false));
-    QVERIFY(m_host.waitForLine(QtInfoMsg,
-                               fault == Fault::Healthy ? QStringLiteral("Connectivity changed,  0  -->  4")
-                                                       : QStringLiteral("Connectivity changed,  0  -->  0"),
-                               LogCapture::Match::Exact, 1, 6000));
     if (fault == Fault::Healthy) {
-        QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+        // A change from 0: the spinner, then a load.
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
+    } else {
+        // The read finds no network again: no change on screen, its log line is its only trace.
+        QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  0"),
+                                   LogCapture::Match::Exact, 1, 3000 + PvoTest::LoadAllowanceMs));
+    }
+    if (fault == Fault::Healthy) {
+        QVERIFY(m_host.waitForPageLoads(loads + 1));
         QVERIFY(m_host.waitForQrCode());
     } else {
         QTest::qWait(2500);
         QCOMPARE(m_host.pageLoadCount(), loads);
-        QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+        QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     }
     heartbeat.stop();
 
@@ -285,8 +301,14 @@ void TestHostFaultsDesktop::systemNetworkFaults()
           QTest::currentDataTag(), shellCalls.ownMs, shellCalls.wallMs, show.ownMs, show.wallMs,
           m_bareViewShowMs, m_bareViewShowWallMs, heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
     const qint64 bound = fault == Fault::Healthy ? healthyBoundMs() : 1100;
-    QVERIFY2(shellCalls.ownMs < bound, qPrintable(QString::number(shellCalls.ownMs)));
-    QVERIFY2(heartbeat.largestOwnGapMs() < bound, qPrintable(QString::number(heartbeat.largestOwnGapMs())));
+    PVO_REAL_TIME_LESS(shellCalls.ownMs, bound);
+    PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), bound);
+    if (fault != Fault::Healthy) {
+        QVERIFY2(shellCalls.ownMs < bound + PvoTest::LoadAllowanceMs,
+                 qPrintable(QString::number(shellCalls.ownMs)));
+        QVERIFY2(heartbeat.largestOwnGapMs() < bound + PvoTest::LoadAllowanceMs,
+                 qPrintable(QString::number(heartbeat.largestOwnGapMs())));
+    }
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostFaultsDesktop)

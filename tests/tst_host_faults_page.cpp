@@ -12,16 +12,21 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
+
+#include <memory>
 
 using PvoTest::GuiHeartbeat;
 using PvoTest::LogCapture;
@@ -62,6 +67,8 @@ private:
     // Index of the count-th plugin line (1-based) that starts with prefix, -1 if none.
     int lineIndex(const QString& prefix, int count = 1);
     QList<int> lineIndexes(const QString& prefix);
+    // Runs a trivial script in the view's page and waits for its result, or for the end of its renderer.
+    bool waitForRendererAnswer(int timeoutMs = 60000);
 
     LoginFlowHost m_host;
     GuiHeartbeat m_heartbeat;
@@ -121,6 +128,33 @@ void TestHostFaultsPage::cleanup()
     QVERIFY(restoreBindingLookups());
 }
 
+bool TestHostFaultsPage::waitForRendererAnswer(int timeoutMs)
+{
+    auto* view = m_host.content() ? m_host.content()->findChild<QWebEngineView*>() : nullptr;
+    if (!view)
+        return false;
+    // A renderer that the plugin ends meanwhile (it ends one that stops answering) delivers nothing more
+    // either.
+    if (view->page()->renderProcessPid() == 0)
+        return true;
+    // Shared with the script's callback, which may come after this function has given up.
+    const auto answered = std::make_shared<bool>(false);
+    QMetaObject::Connection ended
+        = connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, [answered] {
+              *answered = true;
+          });
+    view->page()->runJavaScript(QStringLiteral("0"), [answered](const QVariant&) {
+        *answered = true;
+    });
+    const bool done = QTest::qWaitFor(
+        [answered] {
+            return *answered;
+        },
+        timeoutMs);
+    disconnect(ended);
+    return done;
+}
+
 // Review fault 1: the erring page reports more than 2 s after its error, while the reload's binding-id
 // lookup is under way. That report is the old page's: the view must wait for the new page's own report and
 // show the new page's code.
@@ -142,7 +176,7 @@ void TestHostFaultsPage::lateReportDuringNextLookupIsIgnored()
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                                LogCapture::Match::Prefix, 1, 8000));
     QCOMPARE(m_host.pageLoadCount(), loads + 1);
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
     QVERIFY(m_host.waitForPageLoads(loads + 2, 10000));
     QVERIFY(m_host.lastPageState() != erring);
@@ -156,12 +190,13 @@ void TestHostFaultsPage::lateReportDuringNextLookupIsIgnored()
     QVERIFY(!shown.isEmpty());
     QVERIFY2(shown.first() > newPageLoad, qPrintable(m_host.log().dump()));
     QVERIFY(lineIndexes(QStringLiteral("Handle qrcode changed")).first() > newPageLoad);
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 
     // That page is live: a scan of it logs in.
     QVERIFY(restoreBindingLookups());
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     m_host.clearAuthCalls();
 }
 
@@ -190,7 +225,8 @@ void TestHostFaultsPage::heldBackReportDoesNotTimeOutTheReload()
 
     QVERIFY(restoreBindingLookups());
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     m_host.clearAuthCalls();
 }
 
@@ -209,7 +245,7 @@ void TestHostFaultsPage::scriptErrorFlood()
     m_host.hideContent();
     m_host.showContent();
 
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 90000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 90000));
     const qint64 gaveUpAfter = clock.elapsed();
     QTest::qWait(5000);
     // At most the first page and two reloads. Each page's own errors count, not those the replaced page
@@ -219,7 +255,7 @@ void TestHostFaultsPage::scriptErrorFlood()
     const int started = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url:"), LogCapture::Match::Prefix);
     QVERIFY2(started >= 1 && started <= 3, qPrintable(QString::number(started)));
     QVERIFY(m_host.pageLoadCount() - loads <= 3);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QVERIFY(m_host.lineCount(QtWarningMsg, ErrorLine) <= 3);
     QVERIFY(m_host.lineCount(QtInfoMsg, ReactionLine) <= 3);
 
@@ -238,12 +274,19 @@ void TestHostFaultsPage::scriptErrorFlood()
     QVERIFY2(bytes < 256 * 1024, qPrintable(QString::number(bytes)));
     // A handful of lines per page, then one count for the rest.
     QVERIFY2(scriptLines <= 3 * 5, qPrintable(QString::number(scriptLines)));
+
+    // The refresh starts a clean cycle, once the flooding pages are done. A renderer busy with a flood
+    // serves the next load only after it, and delivers the flood's messages after that load has begun:
+    // counted against the refresh's page, they would reload it as an erring page (the flake this program
+    // had on a loaded machine). So the loads the cycle started are let through, then the renderer must
+    // answer a script, which it does after the messages before it.
+    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
+    m_host.waitForPageLoads(loads + 3, 15000);
+    QVERIFY(waitForRendererAnswer());
+    // The rest of a page's errors is counted once the next page has begun.
     QVERIFY(m_host.hasLine(QtWarningMsg,
                            QStringLiteral("JavaScript console messages not logged for the page:"),
                            LogCapture::Match::Prefix));
-
-    // The refresh starts a clean cycle.
-    QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     const int served = m_host.pageLoadCount();
     m_host.clickRefresh();
     QVERIFY(m_host.waitForPageLoads(served + 1, 30000));
@@ -327,14 +370,14 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     m_host.hideContent();
     m_host.showContent();
     QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Handle qrcode changed")));
-    // Its snapshot sequence ends within 1.2 s, at the failure hint as a rule.
-    m_host.waitForTitle(LoginFlowHost::qrcodeFailed(), 3000);
+    // It reports: the code's title, then within 1.2 s of snapshots the failure hint as a rule.
+    QVERIFY(!m_host.waitForTitleOf({ PvoTest::Hint::scanQrCode(), PvoTest::Hint::qrcodeFailed() }).isEmpty());
+    m_host.waitForTitle(PvoTest::Hint::qrcodeFailed(), 3000);
 
     bool whiteShown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [this, &whiteShown] {
-        if (m_host.title() == LoginFlowHost::scanQrCode() && m_host.isBlank(m_host.qrSnapshot()))
+        if (m_host.title() == PvoTest::Hint::scanQrCode() && m_host.isBlank(m_host.qrSnapshot()))
             whiteShown = true;
     });
     watch.start(5);
@@ -343,12 +386,12 @@ void TestHostFaultsPage::whiteGrabsEndAtTheFailureHint()
     m_host.hideContent();
     m_host.showContent();
     QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::qrcodeFailed(), 8000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::qrcodeFailed(), 8000));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QrCode refresh completed. Count is  10")));
     QTest::qWait(500);
-    QCOMPARE(m_host.title(), LoginFlowHost::qrcodeFailed());
+    QCOMPARE(m_host.title(), PvoTest::Hint::qrcodeFailed());
 
     // The refresh works: a new page, whose code is shown.
     m_host.clickRefresh();
@@ -375,8 +418,8 @@ void TestHostFaultsPage::connectivityBursts()
         const qint64 burstMs = burst.elapsed();
         GuiHeartbeat heartbeat;
         heartbeat.start();
-        QVERIFY2(m_host.waitForPageLoads(start + run, 10000), qPrintable(QString::number(run)));
-        QVERIFY2(m_host.waitForQrCode(10000), qPrintable(QString::number(run)));
+        QVERIFY2(m_host.waitForPageLoads(start + run, 30000), qPrintable(QString::number(run)));
+        QVERIFY2(m_host.waitForQrCode(30000), qPrintable(QString::number(run)));
         QVERIFY(m_host.lastPageState() != before);
         QCOMPARE(m_host.pageLoadCount(), start + run);
         gaps.append(heartbeat.largestOwnGapMs());
@@ -385,7 +428,7 @@ void TestHostFaultsPage::connectivityBursts()
     }
     QTest::qWait(2500);
     QCOMPARE(m_host.pageLoadCount(), start + runs);
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 }
 
 // Sleep and wake announced 100 times in a row: one read of the system network service 3 s after the last
@@ -400,11 +443,11 @@ void TestHostFaultsPage::sleepBurst()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false"),
-                               LogCapture::Match::Exact, 50, 5000));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
-                               LogCapture::Match::Exact, 1, 6000));
+                               LogCapture::Match::Exact, 50, 15000));
+    // The read 3 s after the last wake: a change from 0, the spinner, then one load.
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
     QTest::qWait(3500);
     QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Connectivity changed, "), LogCapture::Match::Prefix),

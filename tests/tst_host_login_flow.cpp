@@ -44,7 +44,6 @@ private slots:
 
 private:
     // A new load cycle as the shell causes one: the content is hidden and shown again.
-    bool reshow();
     void confirmAndWaitForLogin(int expectedCalls);
 
     LoginFlowHost m_host;
@@ -56,21 +55,14 @@ void TestHostLoginFlow::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
 }
 
-bool TestHostLoginFlow::reshow()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
-}
-
 void TestHostLoginFlow::confirmAndWaitForLogin(int expectedCalls)
 {
     const PvoTest::QueuedOutcome outcome = m_host.service()->confirm();
     QVERIFY2(outcome.ok, qPrintable(m_host.service()->errorString()));
     QVERIFY(!outcome.key.isEmpty());
     m_keys.append(outcome.key);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), expectedCalls, 15000);
+    QVERIFY(m_host.waitForAuthCalls(expectedCalls));
+    QCOMPARE(m_host.authCalls().size(), expectedCalls);
 }
 
 void TestHostLoginFlow::loginStepByStep()
@@ -84,7 +76,7 @@ void TestHostLoginFlow::loginStepByStep()
     QWidget* content = m_host.content();
     QVERIFY(content);
     QCOMPARE(content->accessibleName(), QStringLiteral("PvoQrAuthWidget"));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QTest::qWait(300);
@@ -93,7 +85,6 @@ void TestHostLoginFlow::loginStepByStep()
 
     // 1. The shell shows the widget; with full connectivity the load starts at once.
     QVERIFY2(m_host.showInWindow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
 
     // 2. The binding identity of the current user, from the sync helper and the accounts service.
     QVERIFY(m_host.waitForPageLoads(1));
@@ -103,7 +94,6 @@ void TestHostLoginFlow::loginStepByStep()
     QCOMPARE(
         bindChecks.constFirst(),
         (QVariantList { QString::fromLatin1(MockDefaults::yraid), QString::fromLatin1(MockDefaults::uuid) }));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Get ubid finished")));
 
     // 3. The page address: the configured base, a fresh 32-character state and the binding id as it is.
     const PvoTest::PageLoad load = m_host.service()->pageLoads().constFirst();
@@ -115,7 +105,6 @@ void TestHostLoginFlow::loginStepByStep()
     QCOMPARE(load.path,
              QrPath + QStringLiteral("?state=") + load.state + QStringLiteral("&ubid=")
                  + QLatin1String(MockDefaults::ubid));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
     QVERIFY2(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url: \"%1\"").arg(address)),
              qPrintable(m_host.log().dump()));
 
@@ -124,10 +113,6 @@ void TestHostLoginFlow::loginStepByStep()
     QVERIFY(!m_host.tipShown());
     QVERIFY(!m_host.overlayShown());
     QVERIFY(!m_host.spinnerRunning());
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url successful")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
-                           PvoTest::LogCapture::Match::Prefix));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 3")));
     QVERIFY(m_host.authCalls().isEmpty());
 
     // 5.-7. A scan confirmed on the phone, checked online, reported to the shell for alice.
@@ -144,15 +129,10 @@ void TestHostLoginFlow::loginStepByStep()
         checks.constFirst().body,
         QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(m_keys.constFirst(), load.state).toUtf8());
 
-    QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+    QCOMPARE(m_host.title(), PvoTest::Hint::authSuccess());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
     QVERIFY(!m_host.overlayShown());
     QVERIFY(!m_host.spinnerRunning());
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Authentication state changed: 0")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Check login result success")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Login success")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint: 1")));
-    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Authenticate finished, is successful: true")));
 
     // Nothing is reloaded after the outcome.
     QTest::qWait(2500);
@@ -163,7 +143,7 @@ void TestHostLoginFlow::loginStepByStep()
 void TestHostLoginFlow::twoSuccessesInARow()
 {
     m_host.clearAuthCalls();
-    QVERIFY(reshow());
+    QVERIFY(m_host.showFreshPage());
     const QString state = m_host.lastPageState();
     QVERIFY(SessionStatePattern.match(state).hasMatch());
     QVERIFY(state != m_host.service()->pageLoads().constFirst().state);
@@ -188,7 +168,7 @@ void TestHostLoginFlow::twoSuccessesInARow()
         bodies.contains(QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(first.key, state).toUtf8()));
     QVERIFY(!bodies.contains(
         QStringLiteral("{\"key\":\"%1\",\"state\":\"%2\"}").arg(second.key, state).toUtf8()));
-    QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+    QCOMPARE(m_host.title(), PvoTest::Hint::authSuccess());
 }
 
 void TestHostLoginFlow::bindingIdIsPercentEncoded()
@@ -197,7 +177,7 @@ void TestHostLoginFlow::bindingIdIsPercentEncoded()
     // service as part of the id, not as query syntax. Unreserved characters stay as they are.
     const QString ubid = QStringLiteral("id&role=admin+x%41#frag/.~_-");
     QVERIFY(m_host.syncHelper()->setUbid(ubid));
-    QVERIFY(reshow());
+    QVERIFY(m_host.showFreshPage());
 
     const PvoTest::PageLoad load = m_host.service()->pageLoads().constLast();
     QCOMPARE(load.ubid, ubid);

@@ -158,7 +158,7 @@ void TestHostLoginFlowCycles::rendererDiesDuringLoadWhileOffline()
     const qint64 pid = waitForRenderer();
     QVERIFY(pid);
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QVERIFY2(m_host.waitForTitle(LoginFlowHost::networkFailure()), qPrintable(m_host.title()));
+    QVERIFY2(m_host.waitForTitle(PvoTest::Hint::networkFailure()), qPrintable(m_host.title()));
     qInfo("renderers %lld, then %lld killed during the load", before, pid);
 
     // The user refreshes: a new cycle loads, and its code comes on screen.
@@ -188,7 +188,7 @@ void TestHostLoginFlowCycles::rendererDiesWhilePageNavigatesItself()
     QVERIFY(ok);
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 5000));
 
     // A fresh page comes, and its code is shown, not "Getting QR code now" for good.
     QVERIFY2(m_host.waitForQrCode(30000), qPrintable(m_host.title()));
@@ -234,7 +234,7 @@ void TestHostLoginFlowCycles::erringPageReportsLate()
         }
 
         bool codeShown = false;
-        QVERIFY2(waitForQrCodeNeverShowing(LoginFlowHost::serverAbnormal(), 20000, &codeShown),
+        QVERIFY2(waitForQrCodeNeverShowing(PvoTest::Hint::serverAbnormal(), 20000, &codeShown),
                  "the server failure hint showed");
         QVERIFY2(codeShown, qPrintable(m_host.title()));
         qInfo("the error came %lld ms after the load", erredAt);
@@ -269,7 +269,7 @@ void TestHostLoginFlowCycles::floodingPageReplacedByRefresh()
     QVERIFY(refresh());
 
     bool codeShown = false;
-    QVERIFY2(waitForQrCodeNeverShowing(LoginFlowHost::serverAbnormal(), 30000, &codeShown),
+    QVERIFY2(waitForQrCodeNeverShowing(PvoTest::Hint::serverAbnormal(), 30000, &codeShown),
              "the server failure hint showed");
     QVERIFY2(codeShown, qPrintable(m_host.title()));
     // Only the refresh's own load: the replaced page's errors started no reaction.
@@ -279,7 +279,7 @@ void TestHostLoginFlowCycles::floodingPageReplacedByRefresh()
              0);
     QCOMPARE(m_host.pageLoadCount(), loads + 2);
     QTest::qWait(3000);
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QVERIFY(scanLogsIn());
 }
 

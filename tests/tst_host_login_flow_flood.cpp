@@ -135,7 +135,7 @@ void TestHostLoginFlowFlood::floodOfSuccessReports()
 
     if (confirmed) {
         QTRY_COMPARE_WITH_TIMEOUT(authenticated.count(), 1, CheckDelayMs + 20000);
-        QCOMPARE(m_host.title(), LoginFlowHost::authSuccess());
+        QCOMPARE(m_host.title(), PvoTest::Hint::authSuccess());
         // The page's further reports start nothing.
         QVERIFY(m_host.service()->act(QStringLiteral("flood"),
                                       QString::fromUtf8(QJsonDocument(flood).toJson(QJsonDocument::Compact)),
@@ -143,7 +143,7 @@ void TestHostLoginFlowFlood::floodOfSuccessReports()
         QTRY_COMPARE_WITH_TIMEOUT(m_host.service()->actReports(QStringLiteral("flood"), state).size(), 2,
                                   30000);
     } else {
-        QVERIFY2(m_host.waitForTitle(LoginFlowHost::verifyFailed(), CheckDelayMs + 20000),
+        QVERIFY2(m_host.waitForTitle(PvoTest::Hint::verifyFailed(), CheckDelayMs + 20000),
                  qPrintable(m_host.title()));
     }
     // Long enough for a second check to have been sent and answered.

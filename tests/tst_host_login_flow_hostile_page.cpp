@@ -8,6 +8,7 @@
 // and none in the page, the configured page's code stays on screen, and a scan of it still logs in.
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "shell_guard.h"
 #include "test_environment.h"
 
@@ -200,7 +201,7 @@ void TestHostLoginFlowHostilePage::hostileActs()
     // The configured page is still there, with its code on screen.
     QVERIFY2(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/')),
              qPrintable(ShellGuard::pageUrl(m_host.content())));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
 }
 
@@ -208,7 +209,8 @@ void TestHostLoginFlowHostilePage::scanStillLogsIn()
 {
     QVERIFY(m_host.authCalls().isEmpty());
     QVERIFY(m_host.service()->confirm(m_state).ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().first().result, 1);
     QCOMPARE(m_host.authCalls().first().account, QStringLiteral("alice"));
     QVERIFY(m_shell->strayWindows().isEmpty());
@@ -251,20 +253,23 @@ void TestHostLoginFlowHostilePage::foreignNavigations()
     QTest::qWait(1500);
 
     // Within 5 s the configured page runs again: it answers an act (a page loaded anew does not see the
-    // acts queued before its load, so the act is repeated).
+    // acts queued before its load, so the act is repeated). A loaded machine may take longer; the time is
+    // logged and judged where real time is.
+    const qint64 windowMs = 5000 + (PvoTest::judgesRealTime() ? 0 : PvoTest::LoadAllowanceMs);
     QElapsedTimer recovery;
     recovery.start();
     bool answers = false;
-    while (!answers && recovery.elapsed() < 5000) {
+    while (!answers && recovery.elapsed() < windowMs) {
         QVERIFY(m_host.service()->act(QStringLiteral("read-store"), QString(), m_state));
         QTest::qWait(250);
         answers = !m_host.service()->actReports(QStringLiteral("read-store"), m_state).isEmpty();
     }
     QVERIFY2(answers, qPrintable(ShellGuard::pageUrl(m_host.content())));
     QTRY_VERIFY_WITH_TIMEOUT(ShellGuard::pageUrl(m_host.content()).startsWith(m_origin + QLatin1Char('/'))
-                                 && m_host.title() == LoginFlowHost::scanQrCode()
+                                 && m_host.title() == PvoTest::Hint::scanQrCode()
                                  && m_host.look() == LoginFlowHost::Look::QrCode,
-                             5000 - qMin<qint64>(recovery.elapsed(), 4000));
+                             windowMs - qMin<qint64>(recovery.elapsed(), windowMs - 1000));
+    PVO_REAL_TIME_LESS(recovery.elapsed(), 5000);
     // The code on screen belongs to a working page: its scan logs in.
     QSignalSpy authenticated(&m_host.shell(), &ShellStandIn::authenticated);
     QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);

@@ -11,6 +11,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -59,7 +60,6 @@ private slots:
     void threeErrorsAfterReports();
 
 private:
-    bool freshPage();
     bool goOffline();
     bool restoreFullConnectivity();
 
@@ -74,14 +74,6 @@ void TestHostLoginFlowJsErrors::initTestCase()
     QVERIFY(m_host.waitForQrCode());
 }
 
-bool TestHostLoginFlowJsErrors::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
-}
-
 // Announcing sleep forces the stored connectivity to 0 without any hint; no wake follows in the case.
 bool TestHostLoginFlowJsErrors::goOffline()
 {
@@ -89,7 +81,7 @@ bool TestHostLoginFlowJsErrors::goOffline()
         || !m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: true")))
         return false;
     m_offline = true;
-    return m_host.title() == LoginFlowHost::scanQrCode();
+    return m_host.title() == PvoTest::Hint::scanQrCode();
 }
 
 // The way the network comes back: a change to full connectivity reloads 2 s later. The network service
@@ -100,11 +92,10 @@ bool TestHostLoginFlowJsErrors::restoreFullConnectivity()
     const int loads = m_host.pageLoadCount();
     if (!m_host.networkManager()->setConnectivity(1)
         || !m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  1"))
-        || !m_host.networkManager()->setConnectivity(FullConnectivity)
-        || !m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  1  -->  4")))
+        || !m_host.networkManager()->setConnectivity(FullConnectivity))
         return false;
     m_offline = false;
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode(8000);
+    return m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs) && m_host.waitForQrCode();
 }
 
 // Every case starts from a clean load with full connectivity, which also sets the error count back to 0.
@@ -113,7 +104,7 @@ void TestHostLoginFlowJsErrors::init()
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     if (m_offline)
         QVERIFY(restoreFullConnectivity());
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     m_host.log().clear();
 }
 
@@ -125,19 +116,19 @@ void TestHostLoginFlowJsErrors::errorAfterReport()
     const int loads = m_host.pageLoadCount();
     QVERIFY(m_host.service()->triggerJsError());
     QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(FullConnectivity), PvoTest::LogCapture::Match::Exact,
-                               1, 5000));
+    // The reload comes 2 s after the error.
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QVERIFY(m_host.waitForQrCode(8000));
+    QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.lastPageState() != erring);
 
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     m_host.clearAuthCalls();
 }
 
@@ -149,9 +140,8 @@ void TestHostLoginFlowJsErrors::threeErrorsBeforeReports()
     m_host.hideContent();
     m_host.showContent();
 
-    const QString reaction = reactionLine(FullConnectivity);
-    QVERIFY(m_host.waitForLine(QtInfoMsg, reaction, PvoTest::LogCapture::Match::Exact, 3, 15000));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 30000));
+    QCOMPARE(m_host.lineCount(QtInfoMsg, reactionLine(FullConnectivity)), 3);
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QCOMPARE(m_host.pageLoadCount(), loads + 3);
     QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 3);
@@ -159,16 +149,17 @@ void TestHostLoginFlowJsErrors::threeErrorsBeforeReports()
 
     QTest::qWait(2500);
     QCOMPARE(m_host.pageLoadCount(), loads + 3);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 
     // The count was reset: the next erring page reloads again.
     m_host.log().clear();
     QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1));
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     m_host.clickRefresh();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, reaction, PvoTest::LogCapture::Match::Exact, 1, 5000));
-    QVERIFY(m_host.waitForQrCode(8000));
+    QVERIFY(m_host.waitForPageLoads(loads + 5, 2000 + PvoTest::LoadAllowanceMs));
+    QVERIFY(m_host.waitForQrCode());
     QCOMPARE(m_host.pageLoadCount(), loads + 5);
+    QCOMPARE(m_host.lineCount(QtInfoMsg, reactionLine(FullConnectivity)), 1);
 }
 
 void TestHostLoginFlowJsErrors::errorBeforeReport_data()
@@ -190,7 +181,7 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
         // instead (the page reports a server error), and refresh while the connectivity is not full.
         QVERIFY(goOffline());
         QVERIFY(m_host.service()->queueOutcome(QStringLiteral("AS_SERVER_ERROR")).ok);
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::verifyFailed()));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::verifyFailed()));
         m_host.log().clear();
         m_host.clickRefresh();
     }
@@ -202,32 +193,34 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
     QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                                PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     const QString erring = m_host.lastPageState();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact, 1,
-                               5000));
-    QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 1);
 
     if (full) {
         // 2 s after the error a new load with a new state, whose code is shown, and that page is live: a
         // scan of it logs in.
-        QVERIFY(m_host.waitForPageLoads(loads + 2));
-        QVERIFY(m_host.waitForQrCode(8000));
+        QVERIFY(m_host.waitForPageLoads(loads + 2, 2000 + PvoTest::LoadAllowanceMs));
+        QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 1);
+        QVERIFY(m_host.waitForQrCode());
         QVERIFY(m_host.lastPageState() != erring);
         QVERIFY(m_host.service()->confirm().ok);
-        QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+        QVERIFY(m_host.waitForAuthCalls(1));
+        QCOMPARE(m_host.authCalls().size(), 1);
         m_host.clearAuthCalls();
         return;
     }
 
+    // Without network the reaction loads nothing: its line is its only trace.
+    QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact, 1,
+                               2000 + PvoTest::LoadAllowanceMs));
+    QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 1);
     // The reaction loaded nothing, and the load time-out still bounds the wait: about 10 s after the load
     // the network hint replaces the spinner.
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2"),
-                               PvoTest::LogCapture::Match::Exact, 1, 12000));
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 1000));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2")));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QCOMPARE(m_host.pageLoadCount(), loads + 1);
 }
@@ -249,29 +242,32 @@ void TestHostLoginFlowJsErrors::threeErrorsAfterReports()
     for (int error = 1; error <= 3; ++error) {
         QVERIFY(m_host.service()->triggerJsError());
         QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine, PvoTest::LogCapture::Match::Exact, error));
-        QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity), PvoTest::LogCapture::Match::Exact,
-                                   error, error < 3 || full ? 5000 : 6000));
         if (error == 3)
             break;
         if (full) {
-            QVERIFY(m_host.waitForPageLoads(loads + error));
-            QVERIFY2(m_host.waitForQrCode(8000), qPrintable(m_host.title()));
+            // Each reaction is a reload 2 s after the error.
+            QVERIFY(m_host.waitForPageLoads(loads + error, 2000 + PvoTest::LoadAllowanceMs));
+            QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
         } else {
+            // Without network the reaction loads nothing: its line is its only trace.
+            QVERIFY(m_host.waitForLine(QtInfoMsg, reactionLine(connectivity),
+                                       PvoTest::LogCapture::Match::Exact, error,
+                                       2000 + PvoTest::LoadAllowanceMs));
             QTest::qWait(300);
-            QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+            QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
             QCOMPARE(m_host.pageLoadCount(), loads);
         }
     }
 
     if (full) {
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 2000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 2000 + PvoTest::LoadAllowanceMs));
         // Given up: no reload follows.
         QTest::qWait(2500);
         QCOMPARE(m_host.pageLoadCount(), loads + 2);
         return;
     }
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 1000));
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 2000 + PvoTest::LoadAllowanceMs));
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QCOMPARE(m_host.pageLoadCount(), loads);

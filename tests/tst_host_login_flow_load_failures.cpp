@@ -6,6 +6,7 @@
 // reload counter that a good load resets.
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -26,9 +27,9 @@ private slots:
     void goodLoadResetsTheCount();
 
 private:
-    // Waits for the warnings "Load url failed, retry times:" with these counts, in order, and returns the
-    // milliseconds between consecutive ones.
-    QList<qint64> waitForFailures(const QList<int>& counts);
+    // Waits for count more page loads, one after the other, and returns the milliseconds between
+    // consecutive ones.
+    QList<qint64> waitForLoads(int count);
 
     LoginFlowHost m_host;
 };
@@ -39,16 +40,16 @@ void TestHostLoginFlowLoadFailures::initTestCase()
     QVERIFY(m_host.service()->setPageMode(PageMode::Fail));
 }
 
-QList<qint64> TestHostLoginFlowLoadFailures::waitForFailures(const QList<int>& counts)
+QList<qint64> TestHostLoginFlowLoadFailures::waitForLoads(int count)
 {
     QList<qint64> gaps;
     QElapsedTimer clock;
-    for (int i = 0; i < counts.size(); ++i) {
-        const QString line = QStringLiteral("Load url failed, retry times: %1").arg(counts.at(i));
-        const int seen = m_host.lineCount(QtWarningMsg, line);
-        if (!m_host.waitForLine(QtWarningMsg, line, PvoTest::LogCapture::Match::Exact, seen + 1, 10000))
+    const int before = m_host.pageLoadCount();
+    for (int i = 1; i <= count; ++i) {
+        // Each failed load is followed by the next 2 s later.
+        if (!m_host.waitForPageLoads(before + i, 2000 + PvoTest::LoadAllowanceMs))
             return gaps;
-        if (i > 0)
+        if (i > 1)
             gaps.append(clock.elapsed());
         clock.start();
     }
@@ -59,12 +60,13 @@ void TestHostLoginFlowLoadFailures::fourFailuresInARow()
 {
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
 
-    const QList<qint64> gaps = waitForFailures({ 0, 1, 2, 3 });
+    const QList<qint64> gaps = waitForLoads(4);
     QCOMPARE(gaps.size(), 3);
-    for (qint64 gap : gaps)
-        QVERIFY2(gap >= 1900 && gap < 4000, qPrintable(QString::number(gap)));
-    QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    for (qint64 gap : gaps) {
+        QVERIFY2(gap >= 1900 && gap < 2000 + PvoTest::LoadAllowanceMs, qPrintable(QString::number(gap)));
+        PVO_REAL_TIME_LESS(gap, 4000);
+    }
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
 
@@ -80,9 +82,9 @@ void TestHostLoginFlowLoadFailures::fourFailuresInARow()
     // Nothing more is reloaded. The load time-out runs from the first load (10 s): before the fourth
     // failure it shows the server hint itself, after it it finds an error on screen and changes nothing.
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: "),
-                               PvoTest::LogCapture::Match::Prefix, 1, 8000));
+                               PvoTest::LogCapture::Match::Prefix, 1, 10000 + PvoTest::LoadAllowanceMs));
     QCOMPARE(m_host.pageLoadCount(), 4);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 }
 
 void TestHostLoginFlowLoadFailures::nextCycleGivesUpAfterTwoReloads()
@@ -91,10 +93,9 @@ void TestHostLoginFlowLoadFailures::nextCycleGivesUpAfterTwoReloads()
     m_host.log().clear();
     const int before = m_host.pageLoadCount();
     m_host.clickRefresh();
-    const QList<qint64> gaps = waitForFailures({ 1, 2, 3 });
+    const QList<qint64> gaps = waitForLoads(3);
     QCOMPARE(gaps.size(), 2);
-    QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
     QCOMPARE(m_host.pageLoadCount(), before + 3);
     QCOMPARE(m_host.service()->sessions().size(), 2);
     QVERIFY(!m_host.hasLine(QtWarningMsg, QStringLiteral("Load url failed, retry times: 0")));
@@ -112,10 +113,9 @@ void TestHostLoginFlowLoadFailures::goodLoadResetsTheCount()
     m_host.log().clear();
     m_host.hideContent();
     m_host.showContent();
-    const QList<qint64> gaps = waitForFailures({ 0, 1, 2, 3 });
+    const QList<qint64> gaps = waitForLoads(4);
     QCOMPARE(gaps.size(), 3);
-    QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowLoadFailures)

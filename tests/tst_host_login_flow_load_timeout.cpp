@@ -6,6 +6,7 @@
 // the server hint.
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -38,17 +39,15 @@ void TestHostLoginFlowLoadTimeout::initTestCase()
 void TestHostLoginFlowLoadTimeout::loadTimeout()
 {
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(
-        m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url: \""), PvoTest::LogCapture::Match::Prefix));
+    QVERIFY(m_host.waitForPageLoads(1));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url successful")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2"),
-                               PvoTest::LogCapture::Match::Exact, 1, 12000));
+    // The page loads but never reports: 10 s after the load began, the server hint.
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 10000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url successful")));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
     QCOMPARE(m_host.pageLoadCount(), 1);
@@ -62,7 +61,7 @@ void TestHostLoginFlowLoadTimeout::lateReportAfterTimeoutDoesNotSwitch()
     QVERIFY(QMetaObject::invokeMethod(client, "qrcodeLoadFinished"));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
                            PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 
     QVERIFY(m_host.service()->setPageMode(PageMode::Normal));
     m_host.clickRefresh();
@@ -80,12 +79,13 @@ void TestHostLoginFlowLoadTimeout::hideAndShowDuringLoad()
     m_host.log().clear();
     m_host.hideContent();
     m_host.showContent();
-    QVERIFY(
-        m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url: \""), PvoTest::LogCapture::Match::Prefix));
+    // The service holds its answer for 2.5 s.
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
     m_host.hideContent();
     m_host.showContent();
+    // The show finds the load under way and starts none: this line is its only trace until the code comes.
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Qrcode url is loading, do nothing")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
     QVERIFY(m_host.waitForQrCode());
     QCOMPARE(m_host.pageLoadCount(), loads + 1);

@@ -7,6 +7,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -40,19 +41,17 @@ void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QVERIFY(m_host.spinnerRunning());
 
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg, QStringLiteral("Loading timeout, curren hint type: 2 , network connectivity: 1"),
-        PvoTest::LogCapture::Match::Exact, 1, 12000));
+    // Without network the loading period ends at the network hint, 10 s later.
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
     // The period began while the window was being shown, before this clock, and a coarse timer may end
     // up to 5 % early.
     QVERIFY2(clock.elapsed() >= 9000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
@@ -68,17 +67,15 @@ void TestHostLoginFlowLoading::loadingPeriodWithNetwork()
     m_host.showContent();
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QTRY_COMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(m_host.systemNetwork()->setConnectivity(4));
     QTest::qWait(2000);
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.pageLoadCount(), 0);
 
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg, QStringLiteral("Loading timeout, curren hint type: 2 , network connectivity: 4"),
-        PvoTest::LogCapture::Match::Exact, 1, 12000));
+    // The period's end reads full connectivity and loads.
+    QVERIFY(m_host.waitForPageLoads(1, 10000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForPageLoads(1));
     QVERIFY(m_host.waitForQrCode());
 
     // From the period's end to the code, no hint but the spinner and the code.

@@ -8,6 +8,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -103,7 +104,7 @@ void TestHostLoginFlowNetwork::sameValueChangesNothing()
     QVERIFY(m_host.networkManager()->setConnectivity(4));
     QVERIFY(noFurtherLoad(loads));
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint:"), PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 }
 
 void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
@@ -116,22 +117,20 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
     const QString before = m_host.lastPageState();
     QVERIFY(setConnectivity(1));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  4  -->  1")));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
 
     QVERIFY(setConnectivity(4));
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg,
-        QStringLiteral("Delay load url after network connected, current network connectivity: 4")));
+    // The load comes 2 s after the change.
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.lastPageState() != before);
     // One change, one reload, whichever signals carried it.
@@ -147,22 +146,19 @@ void TestHostLoginFlowNetwork::regainedAndLostWithinTwoSeconds()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(setConnectivity(1));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     const int loads = m_host.pageLoadCount();
     m_host.log().clear();
 
     QVERIFY(setConnectivity(4));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(setConnectivity(1));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
-    // The delayed load finds the network gone again and loads nothing.
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg,
-        QStringLiteral("Delay load url after network connected, current network connectivity: 1")));
-    QTest::qWait(1000);
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
+    // The delayed load finds the network gone again and loads nothing: not 2 s after the change, nor later.
+    QTest::qWait(3000);
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
     QCOMPARE(m_host.pageLoadCount(), loads);
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
 
     QVERIFY(setConnectivity(4));
     QVERIFY(m_host.waitForPageLoads(loads + 1));
@@ -176,12 +172,12 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
     if (QTest::currentTestFailed())
         return;
     m_host.hideContent();
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     const int loads = m_host.pageLoadCount();
 
     // Lost while hidden: the network hint at once.
     QVERIFY(setConnectivity(2));
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
 
     // Regained while hidden: only remembered.
@@ -189,16 +185,16 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileHidden()
     QVERIFY(setConnectivity(4));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  2  -->  4")));
     QTest::qWait(2500);
-    QCOMPARE(m_host.title(), LoginFlowHost::networkFailure());
+    QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Delay load url after network connected"),
                             PvoTest::LogCapture::Match::Prefix));
     QCOMPARE(m_host.pageLoadCount(), loads);
 
     // Shown again, the view loads at once.
     m_host.showContent();
-    QVERIFY(m_host.waitForPageLoads(loads + 1, 3000));
+    QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 4")));
     QVERIFY(noFurtherLoad(loads + 1));
 }
 
@@ -210,16 +206,16 @@ void TestHostLoginFlowNetwork::shownOffline()
     // Shown while both services say there is no network: the loading period ends at the network failure.
     m_host.hideContent();
     QVERIFY2(m_host.setNetwork(1), qPrintable(m_host.errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.title(), LoginFlowHost::networkFailure(), 5000);
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure()));
     const int loads = m_host.pageLoadCount();
     const QString before = m_host.lastPageState();
     m_host.log().clear();
     m_host.showContent();
     // The loading period waits for the network, then gives up.
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 20000));
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Network connectivity: 1")));
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QCOMPARE(m_host.pageLoadCount(), loads);
 
@@ -227,7 +223,7 @@ void TestHostLoginFlowNetwork::shownOffline()
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(m_host.setNetwork(4), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForPageLoads(loads + 1));
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 1800, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.lastPageState() != before);
@@ -241,11 +237,11 @@ void TestHostLoginFlowNetwork::invalidatedConnectivityIsRead()
     // The standard signal may name "Connectivity" as invalidated, without its value: read afresh.
     const int loads = m_host.pageLoadCount();
     QVERIFY(invalidateConnectivity(1));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure(), 5000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure()));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
 
     QVERIFY(invalidateConnectivity(4));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode()));
     QVERIFY(m_host.waitForPageLoads(loads + 1));
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(noFurtherLoad(loads + 1));
@@ -264,7 +260,7 @@ void TestHostLoginFlowNetwork::otherInterfacesIgnored()
                            { QStringLiteral("org.freedesktop.NetworkManager.Device"),
                              QVariantMap { { QStringLiteral("Connectivity"), 1u } }, QStringList() }));
     QVERIFY(noFurtherLoad(loads));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed, "),
                             PvoTest::LogCapture::Match::Prefix));
 }

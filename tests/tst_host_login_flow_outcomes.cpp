@@ -37,8 +37,6 @@ private:
     // The refresh button asks for a new code, except under the information icon, which keeps the view.
     void clickRefresh(bool infoIcon, int loads, const QString& title);
 
-    bool freshPage();
-
     LoginFlowHost m_host;
 };
 
@@ -48,20 +46,12 @@ void TestHostLoginFlowOutcomes::initTestCase()
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
 }
 
-bool TestHostLoginFlowOutcomes::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
-}
-
 void TestHostLoginFlowOutcomes::init()
 {
     QVERIFY(m_host.service()->reset());
     m_host.log().clear();
     m_host.clearAuthCalls();
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
 }
 
 void TestHostLoginFlowOutcomes::outcome_data()
@@ -81,43 +71,43 @@ void TestHostLoginFlowOutcomes::outcome_data()
         return QJsonObject { { QStringLiteral("authState"), name } };
     };
     QTest::newRow("AS_YRAID_UNBIND_WECHAT") << state("AS_YRAID_UNBIND_WECHAT") << false << 0 << QByteArray()
-                                            << 1 << LoginFlowHost::unboundWechat() << true << false;
+                                            << 1 << PvoTest::Hint::unboundWechat() << true << false;
     QTest::newRow("AS_WECHAT_UNBIND_YRAID") << state("AS_WECHAT_UNBIND_YRAID") << false << 0 << QByteArray()
-                                            << 2 << LoginFlowHost::wechatMismatch() << false << false;
+                                            << 2 << PvoTest::Hint::wechatMismatch() << false << false;
     QTest::newRow("AS_WECHAT_YRAID_DISMATCH_TERMINAL_YRAID")
         << state("AS_WECHAT_YRAID_DISMATCH_TERMINAL_YRAID") << false << 0 << QByteArray() << 3
-        << LoginFlowHost::wechatMismatch() << false << false;
+        << PvoTest::Hint::wechatMismatch() << false << false;
     QTest::newRow("AS_SERVER_ERROR") << state("AS_SERVER_ERROR") << false << 0 << QByteArray() << 4
-                                     << LoginFlowHost::verifyFailed() << false << false;
+                                     << PvoTest::Hint::verifyFailed() << false << false;
     QTest::newRow("AS_UBID_INVALID") << state("AS_UBID_INVALID") << false << 0 << QByteArray() << 5
-                                     << LoginFlowHost::unboundLocal() << true << false;
+                                     << PvoTest::Hint::unboundLocal() << true << false;
     QTest::newRow("AS_SESSION_STATE_MISMATCH sent by the page")
         << state("AS_SESSION_STATE_MISMATCH") << false << 0 << QByteArray() << 100
-        << LoginFlowHost::verifyFailed() << false << false;
+        << PvoTest::Hint::verifyFailed() << false << false;
     QTest::newRow("AS_NO_RECHECK_KEY sent by the page")
-        << state("AS_NO_RECHECK_KEY") << false << 0 << QByteArray() << 101 << LoginFlowHost::verifyFailed()
+        << state("AS_NO_RECHECK_KEY") << false << 0 << QByteArray() << 101 << PvoTest::Hint::verifyFailed()
         << false << false;
     QTest::newRow("AS_UNKNOWN_ERROR") << state("AS_UNKNOWN_ERROR") << false << 0 << QByteArray() << 1000
-                                      << LoginFlowHost::verifyFailed() << false << false;
+                                      << PvoTest::Hint::verifyFailed() << false << false;
     QTest::newRow("a name that is no state") << state("AS_NOT_A_STATE") << false << 0 << QByteArray() << 1000
-                                             << LoginFlowHost::verifyFailed() << false << false;
+                                             << PvoTest::Hint::verifyFailed() << false << false;
 
     QJsonObject stale = state("AS_SUCCESSFUL");
     stale.insert(QStringLiteral("sessionState"), QStringLiteral("0123456789abcdefABCDEF0123456789"));
     stale.insert(QStringLiteral("key"), QStringLiteral("stale-key"));
     QTest::newRow("success of another session")
-        << stale << false << 0 << QByteArray() << 100 << LoginFlowHost::verifyFailed() << false << false;
+        << stale << false << 0 << QByteArray() << 100 << PvoTest::Hint::verifyFailed() << false << false;
     QTest::newRow("success without a key") << state("AS_SUCCESSFUL") << false << 0 << QByteArray() << 101
-                                           << LoginFlowHost::verifyFailed() << false << false;
+                                           << PvoTest::Hint::verifyFailed() << false << false;
 
     QTest::newRow("confirmed, check rejects")
         << QJsonObject() << true << 200 << QByteArray("{\"result\":false,\"code\":5,\"msg\":\"no\"}") << 0
-        << LoginFlowHost::verifyFailed() << false << true;
+        << PvoTest::Hint::verifyFailed() << false << true;
     QTest::newRow("confirmed, check fails") << QJsonObject() << true << 500 << QByteArray("{}") << 0
-                                            << LoginFlowHost::verifyFailed() << false << true;
+                                            << PvoTest::Hint::verifyFailed() << false << true;
     QTest::newRow("confirmed, check says true as text")
         << QJsonObject() << true << 200 << QByteArray("{\"result\":\"true\"}") << 0
-        << LoginFlowHost::verifyFailed() << false << true;
+        << PvoTest::Hint::verifyFailed() << false << true;
 }
 
 void TestHostLoginFlowOutcomes::outcome()
@@ -168,13 +158,13 @@ void TestHostLoginFlowOutcomes::refreshStartsNewCycle()
     PvoTest::MockService* sync = m_host.syncHelper();
     const QString firstState = m_host.lastPageState();
     QVERIFY(m_host.service()->queueOutcome(QStringLiteral("AS_SERVER_ERROR")).ok);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::verifyFailed()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::verifyFailed()));
     QVERIFY(sync->clearCalls());
     m_host.log().clear();
 
     m_host.clickRefresh();
     // At once the spinner; then a new binding-id lookup, a new session state and a new code.
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QVERIFY(!m_host.overlayShown());
     QVERIFY(m_host.waitForPageLoads(2));
@@ -186,7 +176,8 @@ void TestHostLoginFlowOutcomes::refreshStartsNewCycle()
 
     // The new session is the one that logs in.
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().constFirst().account, QStringLiteral("alice"));
     const QList<PvoTest::CheckRequest> checks = m_host.service()->checkRequests();
     QCOMPARE(checks.size(), 1);
@@ -213,9 +204,9 @@ void TestHostLoginFlowOutcomes::bindingIdFailure_data()
     QTest::addColumn<bool>("infoIcon");
 
     // No UUID for the user: the lookup fails and gives an empty binding id.
-    QTest::newRow("lookup failed") << false << LoginFlowHost::qrcodeFailed() << false;
+    QTest::newRow("lookup failed") << false << PvoTest::Hint::qrcodeFailed() << false;
     // An unbound account has nothing to refresh: its button only marks the state.
-    QTest::newRow("unbound") << true << LoginFlowHost::unboundLocal() << true;
+    QTest::newRow("unbound") << true << PvoTest::Hint::unboundLocal() << true;
 }
 
 void TestHostLoginFlowOutcomes::bindingIdFailure()

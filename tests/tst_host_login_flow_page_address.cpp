@@ -96,7 +96,7 @@ void TestHostLoginFlowPageAddress::configuredAddress()
 
     QVERIFY(QMetaObject::invokeMethod(m_host.content(), "loadQrUrl"));
     if (!allowed) {
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 5000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 5000));
         QCOMPARE(m_host.lines(QtWarningMsg, QStringLiteral("Refuse to load qrcode url")),
                  QStringList { QStringLiteral("Refuse to load qrcode url, it is neither https nor http to a "
                                               "loopback address: ")
@@ -104,15 +104,16 @@ void TestHostLoginFlowPageAddress::configuredAddress()
         QVERIFY(m_host.lines(QtInfoMsg, QStringLiteral("Load url:")).isEmpty());
         QTest::qWait(1000);
         QCOMPARE(m_host.pageLoadCount(), loads);
-        QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+        QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
         QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
         return;
     }
     if (address.startsWith(QLatin1String("https"))) {
-        QVERIFY(m_host.waitForLine(QtWarningMsg,
-                                   QStringLiteral("Certificate error, refused: ") + QString::number(-202),
-                                   LogCapture::Match::Prefix));
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 20000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 20000));
+        // Refused for its certificate, which the service's CA does not sign for the web engine.
+        QVERIFY(m_host.hasLine(QtWarningMsg,
+                               QStringLiteral("Certificate error, refused: ") + QString::number(-202),
+                               LogCapture::Match::Prefix));
         QCOMPARE(m_host.pageLoadCount(), loads);
         return;
     }
@@ -120,7 +121,7 @@ void TestHostLoginFlowPageAddress::configuredAddress()
     QCOMPARE(m_host.pageLoadCount(), loads + 1);
     QVERIFY(m_host.lines(QtWarningMsg, QStringLiteral("Refuse to load qrcode url")).isEmpty());
     QVERIFY(m_host.service()->confirm(m_host.lastPageState()).ok);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_host.authCalls().isEmpty(), 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
     m_host.clearAuthCalls();
 }
 

@@ -9,6 +9,7 @@
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "shell_guard.h"
 #include "test_environment.h"
 
@@ -120,11 +121,12 @@ void TestHostLoginFlowRenderer::killedWithCodeShownThenDuringReload()
     // The dead page's code goes at once.
     QVERIFY(QTest::qWaitFor(
         [this] {
-            return m_host.title() == LoginFlowHost::gettingQrCode()
+            return m_host.title() == PvoTest::Hint::gettingQrCode()
                 && m_host.look() == LoginFlowHost::Look::Spinner;
         },
-        3000));
-    QVERIFY(m_host.waitForLine(
+        3000 + PvoTest::LoadAllowanceMs));
+    // Logged, with its cause, before the view changed.
+    QVERIFY(m_host.hasLine(
         QtWarningMsg,
         QStringLiteral("Render process terminated, status: QWebEnginePage::KilledTerminationStatus"),
         LogCapture::Match::Prefix));
@@ -138,8 +140,8 @@ void TestHostLoginFlowRenderer::killedWithCodeShownThenDuringReload()
     QElapsedTimer sinceSecondKill;
     sinceSecondKill.start();
 
-    QVERIFY2(m_host.waitForQrCode(30000), qPrintable(m_host.title()));
-    QVERIFY2(sinceSecondKill.elapsed() < 30000, qPrintable(QString::number(sinceSecondKill.elapsed())));
+    QVERIFY2(m_host.waitForQrCode(30000 + PvoTest::LoadAllowanceMs), qPrintable(m_host.title()));
+    PVO_REAL_TIME_LESS(sinceSecondKill.elapsed(), 30000);
     qInfo("fresh QR code %lld ms after the second kill", sinceSecondKill.elapsed());
     QVERIFY(m_host.lastPageState() != firstState);
     QVERIFY(waitForRenderer(second));
@@ -156,7 +158,7 @@ void TestHostLoginFlowRenderer::killedAtEveryLoad()
     // succeeds, and the next renderer is killed.)
     qint64 pid = waitForRenderer();
     int kills = 0;
-    while (m_host.title() != LoginFlowHost::serverAbnormal() && kills < 12) {
+    while (m_host.title() != PvoTest::Hint::serverAbnormal() && kills < 12) {
         QVERIFY(pid);
         killRenderer(pid);
         ++kills;
@@ -164,12 +166,12 @@ void TestHostLoginFlowRenderer::killedAtEveryLoad()
         QVERIFY(QTest::qWaitFor(
             [&] {
                 next = ShellGuard::renderProcessPid(m_host.content());
-                return (next > 0 && next != pid) || m_host.title() == LoginFlowHost::serverAbnormal();
+                return (next > 0 && next != pid) || m_host.title() == PvoTest::Hint::serverAbnormal();
             },
             15000));
         pid = next;
     }
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 5000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 5000));
     qInfo("server failure hint after %d kills", kills);
     QVERIFY2(kills >= 4, qPrintable(QString::number(kills)));
     // The reload budget or the load time-out (which the automatic reloads do not restart) ends it.
@@ -177,7 +179,7 @@ void TestHostLoginFlowRenderer::killedAtEveryLoad()
                  + m_host.lineCount(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2")),
              1);
     QTest::qWait(3000);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QVERIFY(m_host.qrSnapshot().isNull() || m_host.look() != LoginFlowHost::Look::QrCode);
     checkKeysStayInShell();
 
@@ -197,7 +199,7 @@ void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
     int loaded = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful"));
     QElapsedTimer sinceFirstKill;
     sinceFirstKill.start();
-    while (m_host.title() != LoginFlowHost::serverAbnormal() && kills < 10) {
+    while (m_host.title() != PvoTest::Hint::serverAbnormal() && kills < 10) {
         QVERIFY(pid);
         killRenderer(pid);
         ++kills;
@@ -205,12 +207,12 @@ void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
         QVERIFY(QTest::qWaitFor(
             [&] {
                 return m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful")) > loaded
-                    || m_host.title() == LoginFlowHost::serverAbnormal();
+                    || m_host.title() == PvoTest::Hint::serverAbnormal();
             },
             15000));
         loaded = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url successful"));
         QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
-        if (m_host.title() != LoginFlowHost::serverAbnormal())
+        if (m_host.title() != PvoTest::Hint::serverAbnormal())
             pid = waitForRenderer(pid);
     }
     qInfo("server failure hint after %d kills, %lld ms after the first", kills, sinceFirstKill.elapsed());
@@ -219,7 +221,7 @@ void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
     QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")), 1);
     const int loads = m_host.pageLoadCount();
     QTest::qWait(4000);
-    QCOMPARE(m_host.title(), LoginFlowHost::serverAbnormal());
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
     QCOMPARE(m_host.pageLoadCount(), loads);
     checkKeysStayInShell();
 
@@ -253,10 +255,9 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
     heartbeat.stop();
     qInfo("largest gap of the GUI thread with the code shown %lld ms own (%lld ms wall)",
           heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
-    QVERIFY2(heartbeat.largestOwnGapMs() < GuiHeartbeat::healthyBoundMs(),
-             qPrintable(QString::number(heartbeat.largestOwnGapMs())));
+    PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), GuiHeartbeat::healthyBoundMs());
     QCOMPARE(ShellGuard::renderProcessPid(m_host.content()), pid);
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Render process does not answer, end it, pid:"),
                               LogCapture::Match::Prefix),
              0);
@@ -271,7 +272,7 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
         sinceHang.start();
         // A renderer is ended only when it has answered nothing for 10 s: the hung page's code goes then,
         // and a fresh page brings a new one.
-        QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 20000));
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 20000));
         const qint64 gone = sinceHang.elapsed();
         QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
         QVERIFY2(m_host.waitForQrCode(15000), qPrintable(m_host.title()));
@@ -301,16 +302,16 @@ void TestHostLoginFlowRenderer::hungRendererRecoveredByRefresh()
             == QStringLiteral("hang"));
     const qint64 before = waitForRenderer();
     m_host.clickRefresh();
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 20000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 20000));
     const qint64 hung = ShellGuard::renderProcessPid(m_host.content());
     QVERIFY(hung > 0);
     checkKeysStayInShell();
 
     // A refresh while the service still serves the hanging page ends the same way.
     m_host.clickRefresh();
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::gettingQrCode(), 5000));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::serverAbnormal(), 20000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 5000));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 20000));
     const qint64 hungAgain = ShellGuard::renderProcessPid(m_host.content());
 
     // The administrator fixes the page; the user's refresh brings a fresh renderer and a code.

@@ -85,10 +85,8 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
     QPointer<QWidget> content = m_host.content();
     QVERIFY(content);
     ShellGuard shell(m_host.window());
-    const int reported = m_host.lineCount(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
-                                          LogCapture::Match::Prefix);
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("QRCode load finished, elapsed time: "),
-                               LogCapture::Match::Prefix, reported + 1));
+    // The page has reported: its code is on screen.
+    QVERIFY(m_host.waitForQrCode());
 
     const auto act = [this](const QString& name) {
         bool ok = false;
@@ -123,8 +121,14 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
     }
     if (moment == QLatin1String("dialog")) {
         QVERIFY(act(QStringLiteral("alert")));
-        QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("JavaScript alert dismissed, origin: "),
-                                   LogCapture::Match::Prefix));
+        // The page goes on only once the dialog is gone.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return !reports(QStringLiteral("alert")).isEmpty();
+            },
+            10000));
+        QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("JavaScript alert dismissed, origin: "),
+                               LogCapture::Match::Prefix));
     } else if (moment == QLatin1String("permission")) {
         QVERIFY(act(QStringLiteral("geolocation")));
         QVERIFY(QTest::qWaitFor(
@@ -137,8 +141,13 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
         if (moment == QLatin1String("terminated")) {
-            QVERIFY(m_host.waitForLine(QtWarningMsg, QStringLiteral("Render process terminated, status: "),
-                                       LogCapture::Match::Prefix));
+            // The dead page's code goes at once.
+            QVERIFY(QTest::qWaitFor(
+                [this] {
+                    return m_host.title() == PvoTest::Hint::gettingQrCode()
+                        && m_host.look() == LoginFlowHost::Look::Spinner;
+                },
+                10000));
         }
     }
 

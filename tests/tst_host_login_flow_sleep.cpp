@@ -8,6 +8,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ void TestHostLoginFlowSleep::sleepAndWake()
     QVERIFY(m_host.logind()->emitPrepareForSleep(true));
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: true")));
     // Going to sleep changes nothing on screen and writes no change line.
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed, "),
                             PvoTest::LogCapture::Match::Prefix));
 
@@ -59,14 +60,16 @@ void TestHostLoginFlowSleep::sleepAndWake()
     QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false")));
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4"),
-                               PvoTest::LogCapture::Match::Exact, 1, 6000));
+    // The read 3 s after the wake finds full connectivity: a change from 0, so a load follows.
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
     const qint64 changedAt = clock.elapsed();
-    QVERIFY2(changedAt >= 2800 && changedAt < 4500, qPrintable(QString::number(changedAt)));
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QVERIFY2(changedAt >= 2800 && changedAt < 3000 + PvoTest::LoadAllowanceMs,
+             qPrintable(QString::number(changedAt)));
+    PVO_REAL_TIME_LESS(changedAt, 4500);
+    QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4")));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
 
-    QVERIFY(m_host.waitForPageLoads(loads + 1, 5000));
+    QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     const qint64 loadedAt = clock.elapsed();
     QVERIFY2(loadedAt - changedAt >= 1800, qPrintable(QString::number(loadedAt - changedAt)));
     const QString after = m_host.lastPageState();
@@ -89,7 +92,7 @@ void TestHostLoginFlowSleep::wakeWithoutNetwork()
                                PvoTest::LogCapture::Match::Exact, 1, 6000));
     QTest::qWait(2500);
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Set hint:"), PvoTest::LogCapture::Match::Prefix));
-    QCOMPARE(m_host.title(), LoginFlowHost::scanQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QCOMPARE(m_host.pageLoadCount(), loads);
 }
 

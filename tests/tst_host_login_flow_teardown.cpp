@@ -9,6 +9,7 @@
 #include "login_flow_host.h"
 #include "mock_service.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -40,9 +41,9 @@ void TestHostLoginFlowTeardown::destroyedDuringCheckAndLookup()
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
 
     QVERIFY(m_host.service()->setCheckHang(true));
+    const int checks = m_host.service()->checkRequests().size();
     QVERIFY(m_host.service()->confirm().ok);
-    QVERIFY(
-        m_host.waitForLine(QtInfoMsg, QStringLiteral("Check login result, url:"), LogCapture::Match::Prefix));
+    QVERIFY(m_host.waitForCheckRequests(checks + 1));
 
     QVERIFY2(m_host.syncHelper()->makeMethodHang(QStringLiteral("com.orvane.sync.Helper"),
                                                  QStringLiteral("LocalBindCheck"), QStringLiteral("ss"),
@@ -50,12 +51,13 @@ void TestHostLoginFlowTeardown::destroyedDuringCheckAndLookup()
              qPrintable(m_host.syncHelper()->errorString()));
     const int lookupsEnded
         = m_host.lineCount(QtInfoMsg, QStringLiteral("UBID is "), LogCapture::Match::Prefix);
+    // The reload 2 s after the error begins a lookup, which waits in the helper's bind check. The hanging
+    // helper answers nothing meanwhile, not even for its record of calls: the lookup's first line is the
+    // only sign that it runs.
     const int lookupsBegun = m_host.lineCount(QtInfoMsg, QStringLiteral("UUID:"), LogCapture::Match::Prefix);
     QVERIFY(m_host.service()->triggerJsError());
-    QVERIFY(m_host.waitForLine(
-        QtInfoMsg, QStringLiteral("Delay load url after js error, current network connectivity: 4")));
-    QVERIFY(
-        m_host.waitForLine(QtInfoMsg, QStringLiteral("UUID:"), LogCapture::Match::Prefix, lookupsBegun + 1));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("UUID:"), LogCapture::Match::Prefix,
+                               lookupsBegun + 1, 2000 + PvoTest::LoadAllowanceMs));
     QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("UBID is "), LogCapture::Match::Prefix),
              lookupsEnded);
 

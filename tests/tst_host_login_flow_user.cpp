@@ -47,8 +47,6 @@ public slots:
     void switchUserOnScan(int authState);
 
 private:
-    bool freshPage();
-
     LoginFlowHost m_host;
     bool m_switchOnScan = false;
 };
@@ -72,22 +70,14 @@ void TestHostLoginFlowUser::init()
 {
     m_switchOnScan = false;
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    if (m_host.title() != LoginFlowHost::scanQrCode())
-        QVERIFY(freshPage());
-}
-
-bool TestHostLoginFlowUser::freshPage()
-{
-    const int loads = m_host.pageLoadCount();
-    m_host.hideContent();
-    m_host.showContent();
-    return m_host.waitForPageLoads(loads + 1) && m_host.waitForQrCode();
+    if (m_host.title() != PvoTest::Hint::scanQrCode())
+        QVERIFY(m_host.showFreshPage());
 }
 
 void TestHostLoginFlowUser::languageChangeReappliesNetworkHint()
 {
     QVERIFY(m_host.networkManager()->setConnectivity(1));
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure()));
 
     m_host.log().clear();
     m_host.changeUser(QStringLiteral("bob"), BobUid);
@@ -100,8 +90,8 @@ void TestHostLoginFlowUser::languageChangeReappliesNetworkHint()
              QStringList { QStringLiteral("Set hint: 5") });
 
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::networkFailure()));
-    QCOMPARE(m_host.tip(), LoginFlowHost::networkFailureTip());
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure()));
+    QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
 
     QVERIFY(m_host.networkManager()->setConnectivity(4));
     QVERIFY(m_host.waitForQrCode());
@@ -111,22 +101,23 @@ void TestHostLoginFlowUser::languageChangeReappliesQrCode()
 {
     m_host.log().clear();
     const int loads = m_host.pageLoadCount();
+    const qint64 snapshotBefore = m_host.qrSnapshot().cacheKey();
     m_host.changeUser(QStringLiteral("bob"), BobUid);
     QVERIFY(m_host.waitForTitle(GermanScanQrCode));
     // The frame takes the code hint again: a new snapshot of the same page, no reload.
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Handle qrcode changed")));
-    QTRY_VERIFY(!m_host.qrSnapshot().isNull() && !m_host.isBlank(m_host.qrSnapshot()));
+    QTRY_VERIFY(!m_host.qrSnapshot().isNull() && m_host.qrSnapshot().cacheKey() != snapshotBefore
+                && !m_host.isBlank(m_host.qrSnapshot()));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::QrCode);
     QCOMPARE(m_host.pageLoadCount(), loads);
 
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::scanQrCode()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::scanQrCode()));
 }
 
 void TestHostLoginFlowUser::switchBetweenLoadAndScan()
 {
     // alice's code is on screen; the shell switches to bob without a reload; alice's WeChat scans.
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     m_host.clearAuthCalls();
     m_host.log().clear();
     m_host.changeUser(QStringLiteral("bob"), BobUid);
@@ -145,7 +136,7 @@ void TestHostLoginFlowUser::switchBetweenLoadAndScan()
     QVERIFY(m_host.authCalls().isEmpty());
 
     m_host.changeUser(QStringLiteral("alice"), PvoTest::MockDefaults::uid);
-    QVERIFY(m_host.waitForTitle(LoginFlowHost::verifyFailed()));
+    QVERIFY(m_host.waitForTitle(PvoTest::Hint::verifyFailed()));
 }
 
 void TestHostLoginFlowUser::switchUserOnScan(int authState)
@@ -160,7 +151,7 @@ void TestHostLoginFlowUser::switchBetweenScanAndAnswer()
 {
     // The switch comes while the check is on its way: the plugin's own handler has sent it already when
     // this one runs (connections are called in the order they were made).
-    QVERIFY(freshPage());
+    QVERIFY(m_host.showFreshPage());
     QObject* client = m_host.webChannelClient();
     QVERIFY(client);
     QVERIFY(connect(client, SIGNAL(authStateChanged(int, QString)), this, SLOT(switchUserOnScan(int))));
@@ -170,12 +161,12 @@ void TestHostLoginFlowUser::switchBetweenScanAndAnswer()
 
     const int checks = m_host.service()->checkRequests().size();
     QVERIFY(m_host.service()->confirm().ok);
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("Login success")));
+    QVERIFY(m_host.waitForCheckRequests(checks + 1));
+    QVERIFY(m_host.waitForTitle(GermanVerifyFailed));
     QVERIFY(!m_switchOnScan);
     QCOMPARE(m_host.service()->checkRequests().size(), checks + 1);
     QVERIFY(m_host.hasLine(QtWarningMsg,
                            QStringLiteral("The QR code was loaded for another user, ignore this login")));
-    QVERIFY(m_host.waitForTitle(GermanVerifyFailed));
     QTest::qWait(500);
     QVERIFY(m_host.authCalls().isEmpty());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Authenticate finished, is successful: true")));
@@ -195,7 +186,8 @@ void TestHostLoginFlowUser::pageLoadedForNewUserLogsHimIn()
     QCOMPARE(m_host.service()->pageLoads().constLast().ubid, BobUbid);
     m_host.clearAuthCalls();
     QVERIFY(m_host.service()->confirm().ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_host.authCalls().size(), 1, 15000);
+    QVERIFY(m_host.waitForAuthCalls(1));
+    QCOMPARE(m_host.authCalls().size(), 1);
     QCOMPARE(m_host.authCalls().constFirst().account, QStringLiteral("bob"));
     QCOMPARE(m_host.authCalls().constFirst().result, 1);
 }

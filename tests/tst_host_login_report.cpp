@@ -78,7 +78,7 @@ void TestHostLoginReport::contentAfterInit()
     QCOMPARE(content->metaObject()->className(), "LoginWidget");
     QCOMPARE(loginWidgetCount(), 1);
     // Not shown yet: the spinner's look, nothing loading.
-    QCOMPARE(m_host.title(), LoginFlowHost::gettingQrCode());
+    QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
 }
 

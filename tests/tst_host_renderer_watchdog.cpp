@@ -81,7 +81,7 @@ void TestHostRendererWatchdog::busyPageOnBusyMachineKeepsItsCode()
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
         ++samples;
-        if (m_host.title() != LoginFlowHost::scanQrCode() || m_host.look() != LoginFlowHost::Look::QrCode) {
+        if (m_host.title() != PvoTest::Hint::scanQrCode() || m_host.look() != LoginFlowHost::Look::QrCode) {
             ++away;
             lastAway = m_host.title();
         }

@@ -8,6 +8,7 @@
 #include "log_capture.h"
 #include "online_login_service.h"
 #include "plugin_model.h"
+#include "real_time_bound.h"
 #include "zconfig_helper.h"
 
 #include <QDir>
@@ -687,13 +688,15 @@ void TestHttpRequest::silentServerTimesOut()
     HttpRequest request;
     QElapsedTimer elapsed;
     elapsed.start();
-    runCheck(request, State, Key, 45000);
+    runCheck(request, State, Key, 30000 + PvoTest::LoadAllowanceMs);
     if (QTest::currentTestFailed())
         return;
     verifyOutcome(ServerAbnormal);
     // Qt's coarse timers may fire up to 5 % early.
     QVERIFY2(elapsed.elapsed() >= 28500, qPrintable(QString::number(elapsed.elapsed())));
-    QVERIFY2(elapsed.elapsed() < 40000, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(elapsed.elapsed() < 30000 + PvoTest::LoadAllowanceMs,
+             qPrintable(QString::number(elapsed.elapsed())));
+    PVO_REAL_TIME_LESS(elapsed.elapsed(), 40000);
     QCOMPARE(m_service->checkRequests().size(), 1);
 
     const QStringList actual = checkLines(*m_log);

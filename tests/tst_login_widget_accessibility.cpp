@@ -338,7 +338,7 @@ void TestLoginWidgetAccessibility::hintChangeEvents()
     const QList<RecordedEvent> tipUpdates = eventsFor(tip, QAccessible::TextUpdated);
     QCOMPARE(tipUpdates.size(), 1);
     QCOMPARE(tipUpdates.first().removed, QString());
-    QCOMPARE(tipUpdates.first().inserted, PvoTest::networkFailureTip());
+    QCOMPARE(tipUpdates.first().inserted, PvoTest::Hint::networkFailureTip());
     QVERIFY(!eventsFor(m_widget.get(), QAccessible::DescriptionChanged).isEmpty());
     QVERIFY(!eventsFor(frameWidget, QAccessible::DescriptionChanged).isEmpty());
     const QList<RecordedEvent> states = eventsFor(m_widget.get(), QAccessible::StateChanged);
@@ -362,7 +362,7 @@ void TestLoginWidgetAccessibility::hintChangeEvents()
     QCOMPARE(eventsFor(m_widget.get(), QAccessible::StateChanged).size(), 1);
     const QList<RecordedEvent> tipRemoved = eventsFor(tip, QAccessible::TextUpdated);
     QCOMPARE(tipRemoved.size(), 1);
-    QCOMPARE(tipRemoved.first().removed, PvoTest::networkFailureTip());
+    QCOMPARE(tipRemoved.first().removed, PvoTest::Hint::networkFailureTip());
     QCOMPARE(tipRemoved.first().inserted, QString());
 }
 

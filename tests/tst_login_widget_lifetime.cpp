@@ -220,8 +220,8 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         break;
     case PageLoad:
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
-        QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
-        QTRY_VERIFY(m_server.heldCount() > 0);
+        // The server holds the page's request.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.heldCount() > 0, 15000);
         break;
     case FailedLoadReload:
         m_server.setMode(PvoTest::LocalHttpServer::Mode::Close);
@@ -230,11 +230,13 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         break;
     case Check: {
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
-        QVERIFY(waitForLine(QStringLiteral("Load url: "), LogCapture::Match::Prefix));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.heldCount() > 0, 15000);
         auto* client = m_widget->findChild<WebChannelClient*>();
+        const int connections = m_server.connectionCount();
         emit client->notifyQRCodeLoadFinished();
         emit client->authStateChanged(WebChannelClient::AS_SUCCESSFUL, QStringLiteral("recheck-key"));
-        QVERIFY(waitForLine(QStringLiteral("Check login result, url:"), LogCapture::Match::Prefix));
+        // The check's connection reached the server.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.connectionCount() > connections, 15000);
         QTest::qWait(200);
         break;
     }
@@ -255,8 +257,9 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onPrepareForSleep", Q_ARG(bool, false)));
         break;
     case SnapshotDelay:
+        // Handled at once: the snapshot's delay is pending now.
         emit m_widget->findChild<WebChannelClient*>()->notifyqrcodeChanged();
-        QVERIFY(waitForLine(QStringLiteral("Handle qrcode changed")));
+        QVERIFY(m_log->contains(Category, QtInfoMsg, QStringLiteral("Handle qrcode changed")));
         break;
     }
 

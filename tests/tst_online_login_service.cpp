@@ -2,6 +2,7 @@
 //
 // SPDX-License-Identifier: MIT
 
+#include "real_time_bound.h"
 #include "support/online_login_service.h"
 
 #include <QElapsedTimer>
@@ -751,7 +752,7 @@ void TestOnlineLoginService::slowModeDelaysTheAnswer()
     QVERIFY2(slow.elapsedMs >= 780, qPrintable(QString::number(slow.elapsedMs)));
     const HttpResult next = getPage(QStringLiteral("SL"), QStringLiteral("u"));
     QCOMPARE(next.status, 200);
-    QVERIFY2(next.elapsedMs < 700, qPrintable(QString::number(next.elapsedMs)));
+    PVO_REAL_TIME_LESS(next.elapsedMs, 700);
 }
 
 void TestOnlineLoginService::failKindsBreakTheLoad_data()

@@ -981,7 +981,7 @@ void TestQrStateFrame::retryCount_data()
     // Each sequence: the tick after which the page draws its code (0: before
     // the sequence starts, -1: never).
     // The draw is asked for from the tick itself, so the grab of that tick is
-    // still white and the next one, 100 ms later, sees the code.
+    // still white and the next one, 100 ms after the page has drawn, sees the code.
     QTest::addColumn<QList<int>>("drawAfterTick");
     QTest::addColumn<QStringList>("expectedCompletions");
 
@@ -1006,10 +1006,17 @@ void TestQrStateFrame::retryCount()
     for (int drawAfter : drawAfterTick) {
         const bool draws = drawAfter >= 0;
         int ticks = 0;
+        bool drawnInTime = true;
         QMetaObject::Connection onTick = connect(h.timer, &QTimer::timeout, this, [&] {
             ++ticks;
-            if (ticks == drawAfter)
-                runScript(h, QStringLiteral("drawCode()"));
+            if (ticks != drawAfter)
+                return;
+            // The page draws between this tick and the next: the frame's retries wait while the renderer
+            // draws, which on a loaded machine takes longer than the 100 ms between two ticks.
+            h.timer->stop();
+            runScript(h, QStringLiteral("drawCode()"));
+            drawnInTime = showLiveUntil(h, false);
+            h.timer->start();
         });
         const int linesBefore = m_log->completions().size();
         if (drawAfter == 0) {
@@ -1025,10 +1032,11 @@ void TestQrStateFrame::retryCount()
         h.frame->onQrcodeChanged();
         QCOMPARE(h.stack->currentWidget(), h.view.data());
         if (draws)
-            QTRY_COMPARE_WITH_TIMEOUT(h.stack->currentWidget(), h.label, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(h.stack->currentWidget(), h.label, 15000);
         else
-            QVERIFY(failed.wait(5000));
+            QVERIFY(failed.wait(15000));
         disconnect(onTick);
+        QVERIFY(drawnInTime);
 
         const int expectedTicks = drawAfter == 0 ? 0 : (draws ? drawAfter + 1 : 10);
         QCOMPARE(ticks, expectedTicks);

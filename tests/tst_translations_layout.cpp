@@ -194,8 +194,9 @@ void TestTranslationsLayout::layout()
     QList<QImage> pictures;
     for (const QString& source : PvoTest::hintTitles()) {
         const QString titleText = translated(source);
-        const QString tipText
-            = source == PvoTest::networkFailureTitle() ? translated(PvoTest::networkFailureTip()) : QString();
+        const QString tipText = source == PvoTest::Hint::networkFailure()
+            ? translated(PvoTest::Hint::networkFailureTip())
+            : QString();
         title->setText(titleText);
         tip->setText(tipText);
         tip->setVisible(!tipText.isEmpty());

@@ -34,28 +34,6 @@ namespace {
 
 const QString Category = QStringLiteral("org.orvane.kal.shell.qr-auth");
 
-QStringList messages(const PvoTest::LogCapture& log, const QString& category)
-{
-    QStringList result;
-    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
-    for (const PvoTest::LogCapture::Entry& entry : entries) {
-        if (entry.category == category)
-            result.append(entry.message);
-    }
-    return result;
-}
-
-QStringList messages(const PvoTest::LogCapture& log, const QString& category, QtMsgType type)
-{
-    QStringList result;
-    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
-    for (const PvoTest::LogCapture::Entry& entry : entries) {
-        if (entry.category == category && entry.type == type)
-            result.append(entry.message);
-    }
-    return result;
-}
-
 // Counts, in the capture phase, every input event that the page's document sees.
 const QByteArray InputPage = R"(<!DOCTYPE html>
 <html><body style="margin:0; height:5000px" title="A tooltip of the page">
@@ -457,7 +435,7 @@ void TestWebView::consoleMessages()
     PvoTest::LogCapture log;
     view->setUrl(url);
     QTRY_VERIFY_WITH_TIMEOUT(
-        messages(log, QStringLiteral("js")).contains(QStringLiteral("end of console test")), 15000);
+        log.messages(QStringLiteral("js")).contains(QStringLiteral("end of console test")), 15000);
 
     QCOMPARE(pageSpy.count(), expectedEmissions);
     QCOMPARE(viewSpy.count(), expectedEmissions);
@@ -465,11 +443,11 @@ void TestWebView::consoleMessages()
     QStringList expected;
     for (const QString& line : qAsConst(expectedWarnings))
         expected.append(line.arg(url.toString()));
-    QCOMPARE(messages(log, Category), expected);
+    QCOMPARE(log.messages(Category), expected);
     if (!expected.isEmpty())
-        QCOMPARE(messages(log, Category, QtWarningMsg), expected);
+        QCOMPARE(log.messages(Category, QtWarningMsg), expected);
 
-    QStringList jsMessages = messages(log, QStringLiteral("js"));
+    QStringList jsMessages = log.messages(QStringLiteral("js"));
     jsMessages.removeAll(QStringLiteral("end of console test"));
     QCOMPARE(jsMessages, expectedJsMessages);
 }
@@ -746,7 +724,7 @@ void TestWebView::clearCookieRemovesPageCookies()
     QVERIFY(waitForNoCookies(view.get()));
     view->clearCookie();
     QCOMPARE(runJavaScript(view->page(), QStringLiteral("document.cookie")).toString(), QString());
-    QCOMPARE(messages(log, Category), QStringList());
+    QCOMPARE(log.messages(Category), QStringList());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestWebView)

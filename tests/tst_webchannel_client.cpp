@@ -33,17 +33,6 @@ const QString RecheckKey = QStringLiteral("rk-7Hq2xP9vLm4Zt8Wc");
 const QString CurrentState = QStringLiteral("<current>");
 const QString EarlierState = QStringLiteral("<earlier>");
 
-QStringList messages(const PvoTest::LogCapture& log, QtMsgType type)
-{
-    QStringList result;
-    const QList<PvoTest::LogCapture::Entry> entries = log.entries();
-    for (const PvoTest::LogCapture::Entry& entry : entries) {
-        if (entry.category == Category && entry.type == type)
-            result.append(entry.message);
-    }
-    return result;
-}
-
 QString substituteStates(QString text, const QString& current, const QString& earlier)
 {
     return text.replace(CurrentState, current).replace(EarlierState, earlier);
@@ -324,12 +313,12 @@ void TestWebChannelClient::authCallback()
         QCOMPARE(spy.first().at(0).toInt(), authState);
         QCOMPARE(spy.first().at(1).toString(), key);
     }
-    QCOMPARE(messages(log, QtWarningMsg), warnings);
+    QCOMPARE(log.messages(Category, QtWarningMsg), warnings);
     QStringList expectedInfos;
     for (const QString& line : qAsConst(infos))
         expectedInfos.append(substituteStates(line, current, earlier));
-    QCOMPARE(messages(log, QtInfoMsg), expectedInfos);
-    QCOMPARE(messages(log, QtDebugMsg).size(), 1);
+    QCOMPARE(log.messages(Category, QtInfoMsg), expectedInfos);
+    QCOMPARE(log.messages(Category, QtDebugMsg).size(), 1);
     QVERIFY2(!log.anyContains(RecheckKey), qPrintable(log.dump()));
     QCOMPARE(client.sessionState(), current);
 }
@@ -369,7 +358,7 @@ void TestWebChannelClient::debugLineMasksTheKey()
     WebChannelClient client;
     PvoTest::LogCapture log;
     client.authCallback(tokenInfo);
-    QCOMPARE(messages(log, QtDebugMsg), QStringList { line });
+    QCOMPARE(log.messages(Category, QtDebugMsg), QStringList { line });
     QVERIFY(!log.anyContains(RecheckKey));
     QVERIFY(!log.anyContains(QStringLiteral("987654321")));
 }
@@ -452,7 +441,7 @@ void TestWebChannelClient::qrcodeSignals()
     QCOMPARE(changed.count(), 3);
     QCOMPARE(auth.count(), 0);
     for (const QtMsgType type : { QtDebugMsg, QtInfoMsg, QtWarningMsg })
-        QCOMPARE(messages(log, type), QStringList());
+        QCOMPARE(log.messages(Category, type), QStringList());
     QCOMPARE(client.sessionState(), QString());
 }
 
@@ -618,7 +607,7 @@ void TestWebChannelClient::pageReachesClientOverWebChannel()
     }
 
     QVERIFY2(!log.anyContains(RecheckKey), qPrintable(log.dump()));
-    QVERIFY(!messages(log, QtDebugMsg).isEmpty());
+    QVERIFY(!log.messages(Category, QtDebugMsg).isEmpty());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestWebChannelClient)

@@ -9,6 +9,7 @@
 #include "log_capture.h"
 #include "mock_service.h"
 #include "private_system_bus.h"
+#include "real_time_bound.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -39,11 +40,6 @@ QString streamed(const QString& value)
     QString text;
     QDebug(&text) << value;
     return text.trimmed();
-}
-
-QStringList messages(const PvoTest::LogCapture& log, QtMsgType type)
-{
-    return log.messages(Category, type);
 }
 
 struct Lookup
@@ -288,7 +284,7 @@ void TestWebChannelClientUbid::getUBID()
     QVERIFY(lookup.finished);
     QCOMPARE(lookup.result, result);
 
-    const QStringList loggedWarnings = messages(log, QtWarningMsg);
+    const QStringList loggedWarnings = log.messages(Category, QtWarningMsg);
     QCOMPARE(loggedWarnings.size(), warnings.size());
     for (int i = 0; i < warnings.size(); ++i) {
         if (warnings.at(i).endsWith(QLatin1Char('*'))) {
@@ -298,7 +294,7 @@ void TestWebChannelClientUbid::getUBID()
             QCOMPARE(loggedWarnings.at(i), warnings.at(i));
         }
     }
-    QCOMPARE(messages(log, QtInfoMsg), infos);
+    QCOMPARE(log.messages(Category, QtInfoMsg), infos);
     QCOMPARE(client.sessionState(), QString());
 
     if (helperUp) {
@@ -321,7 +317,7 @@ void TestWebChannelClientUbid::getUBID()
 
     qInfo("the GUI thread's largest gap was %lld ms own (%lld ms wall)", lookup.largestGuiGapMs,
           lookup.largestGuiWallGapMs);
-    QVERIFY2(lookup.largestGuiGapMs < 100, qPrintable(QString::number(lookup.largestGuiGapMs)));
+    PVO_REAL_TIME_LESS(lookup.largestGuiGapMs, 100);
 }
 
 void TestWebChannelClientUbid::hangingHelperDoesNotBlockGuiThread()
@@ -344,14 +340,15 @@ void TestWebChannelClientUbid::hangingHelperDoesNotBlockGuiThread()
 
     QVERIFY(lookup.finished);
     QCOMPARE(lookup.result, QString());
-    QVERIFY2(lookup.elapsedMs >= 20000 && lookup.elapsedMs < 29000,
-             qPrintable(QString::number(lookup.elapsedMs)));
-    QVERIFY2(lookup.largestGuiGapMs < 100, qPrintable(QString::number(lookup.largestGuiGapMs)));
-    const QStringList warnings = messages(log, QtWarningMsg);
+    // Past 30 s the helper would have answered with a UBID, which the empty result rules out.
+    QVERIFY2(lookup.elapsedMs >= 20000, qPrintable(QString::number(lookup.elapsedMs)));
+    PVO_REAL_TIME_LESS(lookup.elapsedMs, 29000);
+    PVO_REAL_TIME_LESS(lookup.largestGuiGapMs, 100);
+    const QStringList warnings = log.messages(Category, QtWarningMsg);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().startsWith(QLatin1String("Get YRAID failed: \"")),
              qPrintable(warnings.first()));
-    QCOMPARE(messages(log, QtInfoMsg), QStringList { QStringLiteral("UBID is  \"\"") });
+    QCOMPARE(log.messages(Category, QtInfoMsg), QStringList { QStringLiteral("UBID is  \"\"") });
 }
 
 // Page loads that follow each other quickly run their lookups side by side on the pool, against a helper

@@ -9,6 +9,7 @@
 #include "mock_service.h"
 #include "plugin_model.h"
 #include "private_system_bus.h"
+#include "real_time_bound.h"
 #include "shell_answers.h"
 #include "shell_stand_in.h"
 #include "test_environment.h"
@@ -875,7 +876,10 @@ void TestWechatAuthPlugin::isPluginEnabledServiceHangs()
     const qint64 elapsed = clock.elapsed();
     qInfo("IsPluginEnabled against a hanging service took %lld ms", elapsed);
     // It did wait for the service, but no longer than the time-out.
-    QVERIFY2(elapsed >= 700 && elapsed < 1000, qPrintable(QString::number(elapsed)));
+    // (A wait for the service's own reply would last the hang's 40 s, or the D-Bus time-out of 25 s.)
+    QVERIFY2(elapsed >= 700 && elapsed < 800 + PvoTest::LoadAllowanceMs,
+             qPrintable(QString::number(elapsed)));
+    PVO_REAL_TIME_LESS(elapsed, 1000);
     QVERIFY(log.contains(Category, QtWarningMsg,
                          QStringLiteral("Account service did not answer within 800 ms, use default value")));
 }

@@ -15,8 +15,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -375,12 +377,12 @@ bool LoginFlowHost::waitForQrCode(int timeoutMs, const QString& title)
         timeoutMs);
 }
 
-bool LoginFlowHost::showFreshPage(int timeoutMs)
+bool LoginFlowHost::showFreshPage(int timeoutMs, const QString& title)
 {
     const int loads = pageLoadCount();
     hideContent();
     showContent();
-    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCode(timeoutMs);
+    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCode(timeoutMs, title);
 }
 
 int LoginFlowHost::pageLoadCount() const
@@ -395,6 +397,43 @@ bool LoginFlowHost::waitForPageLoads(int count, int timeoutMs)
             return pageLoadCount() >= count;
         },
         timeoutMs);
+}
+
+bool LoginFlowHost::waitForAuthCalls(int count, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (authCalls().size() < count) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        QSignalSpy heard(&m_shell, &ShellStandIn::authenticated);
+        if (authCalls().size() >= count)
+            break;
+        heard.wait(int(left));
+    }
+    return true;
+}
+
+bool LoginFlowHost::waitForCheckRequests(int count, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [this, count] {
+            return m_service->checkRequests().size() >= count;
+        },
+        timeoutMs);
+}
+
+QString LoginFlowHost::waitForTitleOf(const QStringList& titles, int timeoutMs)
+{
+    QString shown;
+    const bool found = QTest::qWaitFor(
+        [this, &titles, &shown] {
+            shown = title();
+            return titles.contains(shown);
+        },
+        timeoutMs);
+    return found ? shown : QString();
 }
 
 QString LoginFlowHost::lastPageState() const

@@ -7,6 +7,7 @@
 #include "log_capture.h"
 #include "shell_stand_in.h"
 #include "stand_in_services.h"
+#include "translation_texts.h"
 
 #include <QList>
 #include <QObject>
@@ -143,10 +144,16 @@ public:
     // Waits (event loop running) until the view shows the title, the QR code as a snapshot that is no blank, or the
     // service has served count page loads.
     bool waitForTitle(const QString& title, int timeoutMs = 15000);
-    bool waitForQrCode(int timeoutMs = 15000, const QString& title = scanQrCode());
+    bool waitForQrCode(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     bool waitForPageLoads(int count, int timeoutMs = 15000);
-    // Hides and shows the content, which loads a new page, and waits for its code on screen.
-    bool showFreshPage(int timeoutMs = 15000);
+    // Waits until the shell has heard of count logins or failures in all (its authenticated signal).
+    bool waitForAuthCalls(int count, int timeoutMs = 15000);
+    // Waits until the service has seen count result checks in all.
+    bool waitForCheckRequests(int count, int timeoutMs = 15000);
+    // Waits until the title is one of titles; the title shown then, empty on time-out.
+    QString waitForTitleOf(const QStringList& titles, int timeoutMs = 15000);
+    // Hides and shows the content, which loads a new page, and waits for its code on screen under title.
+    bool showFreshPage(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     int pageLoadCount() const;
     // The session state of the last page load the service served.
     QString lastPageState() const;
@@ -160,31 +167,6 @@ public:
                      int count = 1, int timeoutMs = 15000);
     // Texts of the plugin's lines of one level that start with prefix, in order.
     QStringList lines(QtMsgType type, const QString& prefix) const;
-
-    // Source texts of the hints, as the view shows them untranslated.
-    static QString gettingQrCode() { return QStringLiteral("Getting QR code now"); }
-    static QString scanQrCode() { return QStringLiteral("Login with WeChat"); }
-    static QString authSuccess() { return QStringLiteral("Authentication Success"); }
-    static QString networkFailure() { return QStringLiteral("Network Connection Failure"); }
-    static QString networkFailureTip()
-    {
-        return QStringLiteral("Please check the network connection status, or use other ways to log in");
-    }
-    static QString serverAbnormal()
-    {
-        return QStringLiteral("Server access is abnormal, please refresh and try again");
-    }
-    static QString qrcodeFailed()
-    {
-        return QStringLiteral("Failed to get QR code, please refresh and try again");
-    }
-    static QString unboundLocal() { return QStringLiteral("YRA ID is not bound to the local account"); }
-    static QString unboundWechat() { return QStringLiteral("YRA ID is not bound to WeChat"); }
-    static QString wechatMismatch() { return QStringLiteral("Verification failed, WeChat does not match"); }
-    static QString verifyFailed()
-    {
-        return QStringLiteral("Verification failed, please refresh and try again");
-    }
 
     static QString pluginCategory() { return QStringLiteral("org.orvane.kal.shell.qr-auth"); }
 

@@ -21,36 +21,68 @@ inline QStringList shippedLocales()
 // The translation context of the login view's texts.
 constexpr char HintContext[] = "LoginWidget";
 
-// The titles of the login view's hint table, in the order of its hints, and the one tip (shown under
-// the network failure title): the texts every translation has to cover.
-inline QStringList hintTitles()
+// The login view's hints, in their source texts (as the view shows them untranslated).
+namespace Hint {
+inline QString authSuccess()
 {
-    return { QStringLiteral("Authentication Success"),
-             QStringLiteral("Getting QR code now"),
-             QStringLiteral("Login with WeChat"),
-             QStringLiteral("Network Connection Failure"),
-             QStringLiteral("Server access is abnormal, please refresh and try again"),
-             QStringLiteral("Failed to get QR code, please refresh and try again"),
-             QStringLiteral("YRA ID is not bound to the local account"),
-             QStringLiteral("YRA ID is not bound to WeChat"),
-             QStringLiteral("Verification failed, WeChat does not match"),
-             QStringLiteral("Verification failed, please refresh and try again") };
+    return QStringLiteral("Authentication Success");
 }
-
-inline QString networkFailureTitle()
+inline QString gettingQrCode()
+{
+    return QStringLiteral("Getting QR code now");
+}
+inline QString scanQrCode()
+{
+    return QStringLiteral("Login with WeChat");
+}
+inline QString networkFailure()
 {
     return QStringLiteral("Network Connection Failure");
 }
-
+// The one tip, shown under the network failure title.
 inline QString networkFailureTip()
 {
     return QStringLiteral("Please check the network connection status, or use other ways to log in");
+}
+inline QString serverAbnormal()
+{
+    return QStringLiteral("Server access is abnormal, please refresh and try again");
+}
+inline QString qrcodeFailed()
+{
+    return QStringLiteral("Failed to get QR code, please refresh and try again");
+}
+inline QString unboundLocal()
+{
+    return QStringLiteral("YRA ID is not bound to the local account");
+}
+inline QString unboundWechat()
+{
+    return QStringLiteral("YRA ID is not bound to WeChat");
+}
+inline QString wechatMismatch()
+{
+    return QStringLiteral("Verification failed, WeChat does not match");
+}
+inline QString verifyFailed()
+{
+    return QStringLiteral("Verification failed, please refresh and try again");
+}
+} // namespace Hint
+
+// The titles of the login view's hint table, in the order of its hints: with the tip, the texts every
+// translation has to cover.
+inline QStringList hintTitles()
+{
+    return { Hint::authSuccess(),    Hint::gettingQrCode(), Hint::scanQrCode(),   Hint::networkFailure(),
+             Hint::serverAbnormal(), Hint::qrcodeFailed(),  Hint::unboundLocal(), Hint::unboundWechat(),
+             Hint::wechatMismatch(), Hint::verifyFailed() };
 }
 
 // All eleven texts.
 inline QStringList hintTexts()
 {
-    return hintTitles() << networkFailureTip();
+    return hintTitles() << Hint::networkFailureTip();
 }
 
 // The context of the names that assistive technology reads for the QR area and its round button.
