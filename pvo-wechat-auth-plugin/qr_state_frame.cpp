@@ -52,11 +52,6 @@ constexpr int ButtonSide = 52;
 constexpr int IconSide = 32;
 constexpr int SpinnerSide = 32;
 
-// Shared by the whole process: one frame exists. Reset when a retry sequence
-// completes or is cancelled, so a change during a sequence continues its
-// count while a new page's sequence counts its own grabs.
-int s_refreshCount = 0;
-
 // Error hints whose button only marks the state; every other error hint
 // offers a refresh.
 const QList<int>& infoHints()
@@ -299,13 +294,13 @@ void QrStateFrame::onRefreshQrCodeTimeout()
     }
 
     const QPixmap grab = grabWebView();
-    ++s_refreshCount;
+    ++m_refreshCount;
     const bool white = isBlankSnapshot(grab);
-    if (s_refreshCount < MaxRefreshTicks && white)
+    if (m_refreshCount < MaxRefreshTicks && white)
         return;
 
-    qCInfo(PVO_QR_ATUH) << "QrCode refresh completed. Count is " << s_refreshCount;
-    s_refreshCount = 0;
+    qCInfo(PVO_QR_ATUH) << "QrCode refresh completed. Count is " << m_refreshCount;
+    m_refreshCount = 0;
     m_refreshTimer->stop();
     // A blank is never shown as the code to scan.
     if (white) {
@@ -320,7 +315,7 @@ void QrStateFrame::cancelSnapshot()
 {
     ++m_snapshotSequence;
     m_refreshTimer->stop();
-    s_refreshCount = 0;
+    m_refreshCount = 0;
 }
 
 bool QrStateFrame::isPureWhite(const QPixmap& pixmap) const

@@ -86,5 +86,9 @@ private:
     Zek::Widget::ZSpinner* m_spinner = nullptr;
     QR_AUTH::HintType m_state = QR_AUTH::HT_NONE;
     QTimer* m_refreshTimer = nullptr;
+    // Grabs of the current retry sequence; reset when it completes or is
+    // cancelled, so a change during a sequence continues its count while a new
+    // page's sequence counts its own grabs.
+    int m_refreshCount = 0;
     quint64 m_snapshotSequence = 0;
 };

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -28,13 +29,24 @@
 #include <QWebEngineSettings>
 #include <QWindow>
 
-#include <csignal>
 #include <sys/types.h>
 
 namespace {
 
-// How long a renderer may take to run a trivial script before it counts as hung.
-constexpr int RendererAnswerMs = 1000;
+// How long the page has to answer its document mark (a renderer that does not
+// answer at all is RendererWatchdog's).
+constexpr int DocumentAnswerMs = 1000;
+
+// What the first script of every document writes to the console (in a world of
+// its own, which the page cannot reach): the console messages that follow are
+// that document's. Random per process, so that no page can write it.
+const QString& documentMarker()
+{
+    static const QString marker
+        = QStringLiteral("pvo-document-created-%1")
+              .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    return marker;
+}
 // Loads of the configured page after navigations away from it, per page the
 // login view loads; past them the page counts as broken (a script error).
 constexpr int MaxForeignReloads = 3;
@@ -181,9 +193,26 @@ QString WebPage::originOf(const QUrl& url)
     return origin;
 }
 
+QWebEngineScript WebPage::documentScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("pvo-document-created"));
+    script.setSourceCode(QStringLiteral("console.info(\"%1\");").arg(documentMarker()));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
 void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level,
                                        const QString& message, int lineNumber, const QString& sourceID)
 {
+    // The renderer reports a document's console in order: what came before the
+    // marker is the replaced document's.
+    if (level == QWebEnginePage::InfoMessageLevel && message == documentMarker()) {
+        m_documentTag = m_nextDocumentTag;
+        return;
+    }
     // The base class writes every message to the log (category "js"): it gets
     // only those within the page's budget, cut.
     const bool logged = ++m_pageErrors <= LoggedMessagesPerPage;
@@ -194,6 +223,7 @@ void WebPage::javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageL
                                    << pageText(sourceID);
         }
         emit requestReloadBecouseJsError();
+        emit scriptError(m_documentTag);
     }
     if (logged)
         QWebEnginePage::javaScriptConsoleMessage(level, text, lineNumber, pageText(sourceID));
@@ -330,12 +360,15 @@ WebPage* WebView::makePage()
 
     // The page's own script collection, unlike the profile's, also reaches a
     // renderer that replaces a terminated one.
+    page->scripts().insert(WebPage::documentScript());
+    page->setNextDocumentTag(m_loadTag);
     if (!m_channelScript.isNull())
         page->scripts().insert(m_channelScript);
     if (m_channel)
         page->setWebChannel(m_channel);
 
     connect(page, &WebPage::requestReloadBecouseJsError, this, &WebView::requestReloadBecouseJsError);
+    connect(page, &WebPage::scriptError, this, &WebView::scriptError);
     connect(page, &QWebEnginePage::urlChanged, this, &WebView::onUrlChanged);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
@@ -399,6 +432,7 @@ void WebView::reloadAfterLeaving(const QString& what)
     if (m_foreignReloads >= MaxForeignReloads) {
         qCWarning(PVO_QR_ATUH) << "Page left its origin again, give it up:" << what;
         emit requestReloadBecouseJsError();
+        emit scriptError(m_loadTag);
         return;
     }
     ++m_foreignReloads;
@@ -407,11 +441,13 @@ void WebView::reloadAfterLeaving(const QString& what)
     QTimer::singleShot(0, this, &WebView::reloadQrPage);
 }
 
-void WebView::loadQrPage(const QUrl& url)
+void WebView::loadQrPage(const QUrl& url, quint64 tag)
 {
     m_foreignReloads = 0;
     m_pageUrl = url;
     m_renderProcessGone = false;
+    m_loadTag = tag;
+    static_cast<WebPage*>(page())->setNextDocumentTag(tag);
     static_cast<WebPage*>(page())->setAllowedOrigin(url);
     load(url);
 }
@@ -426,15 +462,11 @@ void WebView::reloadQrPage()
     load(m_pageUrl);
 }
 
-void WebView::endRendererIfHung()
+void WebView::checkDocument()
 {
     const qint64 pid = page()->renderProcessPid();
     if (m_renderProcessGone || pid <= 0)
         return;
-    // A script that never yields keeps its renderer busy, and the engine sends
-    // later loads of the same site to it: a renderer that does not answer a
-    // trivial script within a second is ended, and the next load starts a new
-    // one.
     const quint64 probe = ++m_probesSent;
     const quint64 document = m_documents;
     // The engine may call back while it destroys the page: the answer goes to
@@ -445,14 +477,9 @@ void WebView::endRendererIfHung()
                               if (answered->probe < probe)
                                   *answered = ProbeAnswer { probe, mark.toULongLong() };
                           });
-    QTimer::singleShot(RendererAnswerMs, this, [this, probe, document, pid] {
+    QTimer::singleShot(DocumentAnswerMs, this, [this, probe, document, pid] {
         if (m_renderProcessGone || page()->renderProcessPid() != pid)
             return;
-        if (m_probesAnswered->probe < probe) {
-            qCWarning(PVO_QR_ATUH) << "Render process does not answer, end it, pid:" << pid;
-            ::kill(pid_t(pid), SIGKILL);
-            return;
-        }
         if (m_probesAnswered->probe == probe && document != 0 && document == m_documents && !m_loading
             && m_probesAnswered->document != document)
             reloadAfterLeaving(QStringLiteral("a document of its own"));

@@ -35,8 +35,15 @@ public:
     // query holds the session state).
     static QString originOf(const QUrl& url);
 
+    // The documents created from here on carry tag; a script error says the
+    // tag of the document it happened in.
+    void setNextDocumentTag(quint64 tag) { m_nextDocumentTag = tag; }
+    // The script every document runs first, which tells the page of its creation.
+    static QWebEngineScript documentScript();
+
 signals:
     void requestReloadBecouseJsError();
+    void scriptError(quint64 documentTag);
 
 protected:
     void javaScriptConsoleMessage(QWebEnginePage::JavaScriptConsoleMessageLevel level, const QString& message,
@@ -48,6 +55,8 @@ private:
     void countUnloggedErrors();
 
     int m_pageErrors = 0;
+    quint64 m_nextDocumentTag = 0;
+    quint64 m_documentTag = 0;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
@@ -88,8 +97,10 @@ public:
     // own script collection, which (unlike the profile's) also reaches a
     // renderer that replaces a terminated one.
     void setWebChannel(QWebChannel* channel, const QWebEngineScript& channelScript);
-    // Loads url, and confines the page's main frame to url's origin.
-    void loadQrPage(const QUrl& url);
+    // Loads url, and confines the page's main frame to url's origin. The
+    // documents of the load (and of its reloads, and those the page navigates
+    // to) carry tag in scriptError.
+    void loadQrPage(const QUrl& url, quint64 tag = 0);
     // Loads the address of the last loadQrPage again (not the page's current
     // address, which the page may have changed).
     void reloadQrPage();
@@ -97,15 +108,18 @@ public:
     bool isRenderProcessGone() const { return m_renderProcessGone; }
     // The page is between the start and the end of a load.
     bool isLoadingPage() const { return m_loading; }
-    // Ends the page's renderer if it does not run a trivial script within a
-    // second (a script of the page that never yields).
-    void endRendererIfHung();
+    // Asks the page for its document mark: a page that replaced its document
+    // without a load is loaded again. (A renderer that does not answer is
+    // RendererWatchdog's.)
+    void checkDocument();
 
     // A page address the login view may load: https, or http to a loopback host.
     static bool isAllowedPageAddress(const QUrl& url);
 
 signals:
     void requestReloadBecouseJsError();
+    // A script error in a document of the load tagged documentTag.
+    void scriptError(quint64 documentTag);
     void renderProcessTerminated(int terminationStatus, int exitCode);
 
 protected:
@@ -132,6 +146,7 @@ private:
     QWebEngineScript m_channelScript;
     QUrl m_pageUrl;
     bool m_renderProcessGone = false;
+    quint64 m_loadTag = 0;
     bool m_loading = false;
     // Loads of the configured address since loadQrPage that a navigation
     // away from it caused.

@@ -248,13 +248,16 @@ void TestHostFaultsPage::scriptErrorFlood()
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal(), 90000));
     const qint64 gaveUpAfter = clock.elapsed();
     QTest::qWait(5000);
-    // The first page and two reloads. A renderer busy with the flood may serve a reload late, or drop it
-    // for the next one, so the service sees at most as many.
-    QCOMPARE(m_host.lineCount(QtInfoMsg, QStringLiteral("Load url:"), LogCapture::Match::Prefix), 3);
+    // At most the first page and two reloads. Each page's own errors count, not those the replaced page
+    // still writes while a reload loads: a renderer busy with the flood for long enough (10 s without an
+    // answer) is ended instead, and the load time-out ends that cycle. A renderer busy with the flood may
+    // also serve a reload late, or drop it for the next one, so the service sees at most as many.
+    const int started = m_host.lineCount(QtInfoMsg, QStringLiteral("Load url:"), LogCapture::Match::Prefix);
+    QVERIFY2(started >= 1 && started <= 3, qPrintable(QString::number(started)));
     QVERIFY(m_host.pageLoadCount() - loads <= 3);
     QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
-    QCOMPARE(m_host.lineCount(QtWarningMsg, ErrorLine), 3);
-    QCOMPARE(m_host.lineCount(QtInfoMsg, ReactionLine), 3);
+    QVERIFY(m_host.lineCount(QtWarningMsg, ErrorLine) <= 3);
+    QVERIFY(m_host.lineCount(QtInfoMsg, ReactionLine) <= 3);
 
     qint64 bytes = 0;
     int lines = 0;
@@ -264,9 +267,10 @@ void TestHostFaultsPage::scriptErrorFlood()
     }
     const int scriptLines
         = m_host.lineCount(QtWarningMsg, QStringLiteral("JavaScript Error:"), LogCapture::Match::Prefix);
-    qInfo("20,000 errors of 10 kB per page: gave up after %lld ms, 3 loads started (%d served), %d log lines "
-          "(%d script errors logged), %lld characters of log",
-          gaveUpAfter, m_host.pageLoadCount() - loads, lines, scriptLines, bytes);
+    qInfo(
+        "20,000 errors of 10 kB per page: gave up after %lld ms, %d loads started (%d served), %d log lines "
+        "(%d script errors logged), %lld characters of log",
+        gaveUpAfter, started, m_host.pageLoadCount() - loads, lines, scriptLines, bytes);
     QVERIFY2(bytes < 256 * 1024, qPrintable(QString::number(bytes)));
     // A handful of lines per page, then one count for the rest.
     QVERIFY2(scriptLines <= 3 * 5, qPrintable(QString::number(scriptLines)));

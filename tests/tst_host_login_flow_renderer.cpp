@@ -270,8 +270,9 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
         QVERIFY(ok);
         QElapsedTimer sinceHang;
         sinceHang.start();
-        // The hung page's code goes within a few seconds, and a fresh page brings a new one.
-        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 8000));
+        // A renderer is ended only when it has answered nothing for 10 s: the hung page's code goes then,
+        // and a fresh page brings a new one.
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 20000));
         const qint64 gone = sinceHang.elapsed();
         QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
         QVERIFY2(m_host.waitForQrCode(15000), qPrintable(m_host.title()));

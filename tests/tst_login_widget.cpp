@@ -66,14 +66,14 @@ private slots:
     void loadQrUrlTwice();
     void loadingPeriodWhenOffline();
     void languageChangeReappliesHint();
-    void secondWidgetInsertsSecondScript();
+    void channelScriptOnceInThePage();
 
 private:
     QLabel* title() const;
     QLabel* tip() const;
     QrStateFrame* frame() const;
     WebChannelClient* client() const;
-    QList<QTimer*> timers() const;
+    QTimer* timer(const char* name) const;
     bool logged(QtMsgType type, const QString& text) const;
 
     PvoTest::StandInServices m_services;
@@ -126,10 +126,11 @@ WebChannelClient* TestLoginWidget::client() const
     return m_widget->findChild<WebChannelClient*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// The loading timer, then the load time-out.
-QList<QTimer*> TestLoginWidget::timers() const
+// One of the flow's timers, by name (null when it does not exist: a cycle's timers exist from the first
+// load on).
+QTimer* TestLoginWidget::timer(const char* name) const
 {
-    return m_widget->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    return m_widget->findChild<QTimer*>(QLatin1String(name));
 }
 
 bool TestLoginWidget::logged(QtMsgType type, const QString& text) const
@@ -163,16 +164,20 @@ void TestLoginWidget::constructedNotShown()
     QVERIFY(logged(QtInfoMsg, QStringLiteral("Set hint: 2")));
     QVERIFY(!logged(QtWarningMsg, QStringLiteral("System network dbus is invalid")));
 
-    // The loading timer and the load time-out, then the reactions to script errors, regained
-    // connectivity and waking; last the renderer check, which repeats while a code is shown.
-    const QList<QTimer*> t = timers();
-    QCOMPARE(t.size(), 6);
-    const QList<int> intervals { 10000, 10000, 2000, 2000, 3000, 3000 };
-    for (int i = 0; i < t.size(); ++i) {
-        QVERIFY(!t.at(i)->isActive());
-        QCOMPARE(t.at(i)->interval(), intervals.at(i));
-        QCOMPARE(t.at(i)->isSingleShot(), i < 5);
+    // The loading period and the delays after regained connectivity and waking wait; no cycle has begun,
+    // so no load time-out or reaction to a page exists.
+    const QList<QPair<const char*, int>> intervals { { "loadingTimer", 10000 },
+                                                     { "reconnectTimer", 2000 },
+                                                     { "wakeTimer", 3000 } };
+    for (const auto& expected : intervals) {
+        QTimer* t = timer(expected.first);
+        QVERIFY2(t, expected.first);
+        QVERIFY(!t->isActive());
+        QVERIFY(t->isSingleShot());
+        QCOMPARE(t->interval(), expected.second);
     }
+    QVERIFY(!timer("loadTimeout") || !timer("loadTimeout")->isActive());
+    QVERIFY(!timer("scriptErrorTimer") || !timer("scriptErrorTimer")->isActive());
 
     QTest::qWait(100);
     WebView* view = m_widget->findChild<WebView*>();
@@ -368,16 +373,16 @@ void TestLoginWidget::loadingPeriodWhenOffline()
     m_widget.reset(new LoginWidget);
     m_widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
-    QTRY_VERIFY(timers().value(0)->isActive());
-    QVERIFY(timers().value(0)->remainingTime() > 9000);
-    QVERIFY(!timers().value(1)->isActive());
+    QTRY_VERIFY(timer("loadingTimer")->isActive());
+    QVERIFY(timer("loadingTimer")->remainingTime() > 9000);
+    QVERIFY(!timer("loadTimeout") || !timer("loadTimeout")->isActive());
     QTRY_VERIFY(logged(QtInfoMsg, QStringLiteral("Network connectivity: 3")));
     QCOMPARE(frame()->state(), HT_GETTING_QRCODE);
     QVERIFY(!logged(QtInfoMsg, QStringLiteral("Going to load qrcode url")));
 
     // Hiding keeps the period running and shows the spinner's look.
     m_widget->hide();
-    QVERIFY(timers().value(0)->isActive());
+    QVERIFY(timer("loadingTimer")->isActive());
     QCOMPARE(frame()->state(), HT_GETTING_QRCODE);
 }
 
@@ -401,21 +406,28 @@ void TestLoginWidget::languageChangeReappliesHint()
     QCOMPARE(title()->text(), QStringLiteral("Network Connection Failure"));
 }
 
-void TestLoginWidget::secondWidgetInsertsSecondScript()
+void TestLoginWidget::channelScriptOnceInThePage()
 {
-    QWebEngineScriptCollection* scripts = QWebEngineProfile::defaultProfile()->scripts();
-    const int before = scripts->findScripts(QStringLiteral("qwebchannel.js")).size();
-    QVERIFY(before >= 1);
-    {
+    // The profile's collection is shared by every view of the process: a widget leaves nothing there, and
+    // its page holds the script once, however many widgets there are.
+    const QString name = QStringLiteral("qwebchannel.js");
+    QWebEngineScriptCollection* profileScripts = QWebEngineProfile::defaultProfile()->scripts();
+    QCOMPARE(profileScripts->findScripts(name).size(), 0);
+    for (int round = 0; round < 2; ++round) {
         LoginWidget second;
-        QCOMPARE(scripts->findScripts(QStringLiteral("qwebchannel.js")).size(), before + 1);
-        const QWebEngineScript script = scripts->findScripts(QStringLiteral("qwebchannel.js")).constLast();
-        QCOMPARE(script.worldId(), quint32(QWebEngineScript::MainWorld));
-        QCOMPARE(script.injectionPoint(), QWebEngineScript::DocumentCreation);
-        QVERIFY(!script.runsOnSubFrames());
-        QVERIFY(script.sourceCode().contains(QLatin1String("QWebChannel")));
+        QCOMPARE(profileScripts->findScripts(name).size(), 0);
+        for (LoginWidget* widget : { m_widget.get(), &second }) {
+            const QList<QWebEngineScript> own
+                = widget->findChild<WebView*>()->page()->scripts().findScripts(name);
+            QCOMPARE(own.size(), 1);
+            const QWebEngineScript& script = own.constFirst();
+            QCOMPARE(script.worldId(), quint32(QWebEngineScript::MainWorld));
+            QCOMPARE(script.injectionPoint(), QWebEngineScript::DocumentCreation);
+            QVERIFY(!script.runsOnSubFrames());
+            QVERIFY(script.sourceCode().contains(QLatin1String("QWebChannel")));
+        }
     }
-    QCOMPARE(scripts->findScripts(QStringLiteral("qwebchannel.js")).size(), before + 1);
+    QCOMPARE(profileScripts->findScripts(name).size(), 0);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestLoginWidget)

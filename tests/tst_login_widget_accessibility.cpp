@@ -156,10 +156,8 @@ WebChannelClient* TestLoginWidgetAccessibility::client() const
 
 bool TestLoginWidgetAccessibility::loadingPeriodRunning() const
 {
-    const QList<QTimer*> timers = m_widget->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
-    return std::any_of(timers.cbegin(), timers.cend(), [](const QTimer* timer) {
-        return timer->isActive() && timer->interval() == 10000;
-    });
+    const QTimer* timer = m_widget->findChild<QTimer*>(QStringLiteral("loadingTimer"));
+    return timer && timer->isActive();
 }
 
 QList<RecordedEvent> TestLoginWidgetAccessibility::eventsFor(QObject* object, QAccessible::Event type) const

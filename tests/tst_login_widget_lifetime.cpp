@@ -249,8 +249,7 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         m_widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_widget.get()));
         // The loading period has begun.
-        QTRY_VERIFY(
-            m_widget->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).value(0)->isActive());
+        QTRY_VERIFY(m_widget->findChild<QTimer*>(QStringLiteral("loadingTimer"))->isActive());
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onConnectivityChanged", Q_ARG(int, 4)));
         break;
     case WakeDelay:

@@ -186,7 +186,7 @@ private slots:
     void cancelDropsTheSequence();
     void nullGrab_data();
     void nullGrab();
-    void tickCounterIsProcessWide();
+    void tickCounterIsEachFramesOwn();
 
 private:
     struct Harness
@@ -1167,7 +1167,7 @@ void TestQrStateFrame::nullGrab()
     QVERIFY(!h.timer->isActive());
 }
 
-void TestQrStateFrame::tickCounterIsProcessWide()
+void TestQrStateFrame::tickCounterIsEachFramesOwn()
 {
     {
         Harness first;
@@ -1187,7 +1187,7 @@ void TestQrStateFrame::tickCounterIsProcessWide()
     }
     QCOMPARE(m_log->completions(), QStringList());
 
-    // The count carries on in the next frame: seven more ticks end it at 10.
+    // The next frame counts its own sequence: ten ticks, not what the first one left.
     Harness second;
     QVERIFY(makeHarness(second));
     QSignalSpy ticks(second.timer, &QTimer::timeout);
@@ -1195,7 +1195,7 @@ void TestQrStateFrame::tickCounterIsProcessWide()
     second.frame->onQrcodeChanged();
     QVERIFY(failed.wait(5000));
     QCOMPARE(m_log->completions(), QStringList { completion(10) });
-    QCOMPARE(ticks.count(), 7);
+    QCOMPARE(ticks.count(), 10);
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestQrStateFrame)

@@ -4,7 +4,7 @@
 <context>
     <name>LoginWidget</name>
     <message>
-        <location filename="../login_widget.cpp" line="+252"/>
+        <location filename="../login_widget.cpp" line="+165"/>
         <source>Authentication Success</source>
         <translation>Autenticación correcta</translation>
     </message>

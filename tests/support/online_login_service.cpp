@@ -342,6 +342,10 @@ bool OnlineLoginService::setPageMode(PageMode mode, int count, const PageModeOpt
         body.insert(QStringLiteral("count_errors"), options.countErrors);
     if (options.reportFirst)
         body.insert(QStringLiteral("report_first"), true);
+    if (options.answerMs > 0)
+        body.insert(QStringLiteral("answer_ms"), options.answerMs);
+    if (options.repeatMs > 0)
+        body.insert(QStringLiteral("repeat_ms"), options.repeatMs);
     bool ok = false;
     control("POST", QStringLiteral("page-mode"), body, &ok);
     return ok;

@@ -31,6 +31,8 @@ struct PageModeOptions
     QString message; // JsError*: the error text
     int countErrors = 0; // JsError*: errors written at once (0: one)
     bool reportFirst = false; // White: reports at once, draws only after ms (0: never)
+    int answerMs = 0; // any mode: the page is answered that much later
+    int repeatMs = 0; // JsError*: the errors come again every repeatMs while the page lives
 };
 
 struct CheckRequest
