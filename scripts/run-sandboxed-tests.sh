@@ -58,8 +58,10 @@ as_user() {
 }
 
 # The sources, owned by the user; files that did not change keep their times, so the build is incremental.
-src="$home/src"
-build="$home/build"
+# One folder per checkout, so that two checkouts' runs side by side do not share one.
+checkout=$(printf '%s' "$root" | sha256sum | cut -c1-12)
+src="$home/src-$checkout"
+build="$home/build-$checkout"
 rm -rf "$src"
 as_user mkdir -p "$src"
 "$root/scripts/copy-sources.sh" "$src"
