@@ -240,9 +240,21 @@ void TestLoginWidgetLifetime::destroyedMidFlow()
         QTest::qWait(200);
         break;
     }
-    case ScriptErrorDelay:
-        emit m_widget->findChild<WebView*>()->requestReloadBecouseJsError();
+    case ScriptErrorDelay: {
+        // A page that loads, then errs: the reaction to its error is pending when the widget goes.
+        m_server.setPage(QStringLiteral("/qr"),
+                         QByteArrayLiteral("<html><body><script>setTimeout(function () { throw new "
+                                           "Error('late'); }, 300);</script></body></html>"));
+        m_server.setMode(PvoTest::LocalHttpServer::Mode::Serve);
+        QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "loadQrUrl"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [this] {
+                auto* timer = m_widget->findChild<QTimer*>(QStringLiteral("scriptErrorTimer"));
+                return timer && timer->isActive();
+            }(),
+            15000);
         break;
+    }
     case ReconnectDelay:
         // Offline when shown, so that showing starts no load.
         QVERIFY(QMetaObject::invokeMethod(m_widget.get(), "onConnectivityChanged", Q_ARG(int, 1)));
