@@ -49,7 +49,6 @@ private:
     bool restoreFullConnectivity();
     qint64 waitForRenderer(qint64 other = 0);
     bool refresh();
-    bool scanLogsIn();
     // Runs until the QR code is on screen (or timeoutMs passed); true when the title was never title
     // meanwhile.
     bool waitForQrCodeNeverShowing(const QString& title, int timeoutMs, bool* codeShown);
@@ -119,18 +118,6 @@ bool TestHostLoginFlowCycles::refresh()
     return QMetaObject::invokeMethod(m_host.content(), "loadQrUrl");
 }
 
-bool TestHostLoginFlowCycles::scanLogsIn()
-{
-    const int before = m_host.authCalls().size();
-    if (!m_host.service()->confirm(m_host.lastPageState()).ok)
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            return m_host.authCalls().size() == before + 1;
-        },
-        15000);
-}
-
 bool TestHostLoginFlowCycles::waitForQrCodeNeverShowing(const QString& title, int timeoutMs, bool* codeShown)
 {
     bool seen = false;
@@ -166,7 +153,7 @@ void TestHostLoginFlowCycles::rendererDiesDuringLoadWhileOffline()
     QVERIFY2(m_host.waitForPageLoads(loads + 2), qPrintable(m_host.title()));
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Qrcode url is loading, do nothing")));
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 void TestHostLoginFlowCycles::rendererDiesWhilePageNavigatesItself()
@@ -193,7 +180,7 @@ void TestHostLoginFlowCycles::rendererDiesWhilePageNavigatesItself()
     // A fresh page comes, and its code is shown, not "Getting QR code now" for good.
     QVERIFY2(m_host.waitForQrCode(30000), qPrintable(m_host.title()));
     QVERIFY(waitForRenderer(pid));
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 void TestHostLoginFlowCycles::erringPageReportsLate()
@@ -241,7 +228,7 @@ void TestHostLoginFlowCycles::erringPageReportsLate()
         // The erring page and the reload its error asked for.
         QCOMPARE(m_host.pageLoadCount(), loads + 2);
         QVERIFY(!m_host.hasLine(QtInfoMsg, timeoutLine, PvoTest::LogCapture::Match::Prefix));
-        QVERIFY(scanLogsIn());
+        QVERIFY(m_host.scanLogsIn());
         return;
     }
     QSKIP("the page never erred in the last 2 s of its load time-out on this machine");
@@ -280,7 +267,7 @@ void TestHostLoginFlowCycles::floodingPageReplacedByRefresh()
     QCOMPARE(m_host.pageLoadCount(), loads + 2);
     QTest::qWait(3000);
     QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 void TestHostLoginFlowCycles::pageNavigatesToAnotherSession()

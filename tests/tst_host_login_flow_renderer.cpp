@@ -44,7 +44,6 @@ private slots:
 private:
     qint64 waitForRenderer(qint64 other = 0, int timeoutMs = 15000);
     void killRenderer(qint64 pid);
-    bool scanLogsIn();
     void checkKeysStayInShell();
 
     LoginFlowHost m_host;
@@ -92,18 +91,6 @@ void TestHostLoginFlowRenderer::killRenderer(qint64 pid)
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
 }
 
-bool TestHostLoginFlowRenderer::scanLogsIn()
-{
-    const int before = m_host.authCalls().size();
-    if (!m_host.service()->confirm(m_host.lastPageState()).ok)
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            return m_host.authCalls().size() == before + 1;
-        },
-        15000);
-}
-
 void TestHostLoginFlowRenderer::checkKeysStayInShell()
 {
     QVERIFY(m_shell->typeIntoShell(QStringLiteral("secret")));
@@ -146,7 +133,7 @@ void TestHostLoginFlowRenderer::killedWithCodeShownThenDuringReload()
     QVERIFY(m_host.lastPageState() != firstState);
     QVERIFY(waitForRenderer(second));
     checkKeysStayInShell();
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
     QCOMPARE(m_host.authCalls().last().account, QStringLiteral("alice"));
 }
 
@@ -186,7 +173,7 @@ void TestHostLoginFlowRenderer::killedAtEveryLoad()
     // The user's refresh then works.
     m_host.clickRefresh();
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
@@ -229,7 +216,7 @@ void TestHostLoginFlowRenderer::killedAfterEveryLoadBeforeReport()
     QVERIFY(m_host.service()->setPageMode(PvoTest::PageMode::Normal));
     m_host.clickRefresh();
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 void TestHostLoginFlowRenderer::hungWithCodeShown_data()
@@ -287,7 +274,7 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
     }
     QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint")), 0);
     checkKeysStayInShell();
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 void TestHostLoginFlowRenderer::hungRendererRecoveredByRefresh()
@@ -325,7 +312,7 @@ void TestHostLoginFlowRenderer::hungRendererRecoveredByRefresh()
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hung), 0) != 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(hungAgain), 0) != 0, 10000);
     checkKeysStayInShell();
-    QVERIFY(scanLogsIn());
+    QVERIFY(m_host.scanLogsIn());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowRenderer)

@@ -327,8 +327,9 @@ bool LoginFlowHost::isBlank(const QPixmap& pixmap) const
 {
     QWidget* f = frame();
     bool blank = true;
-    if (!f || !QMetaObject::invokeMethod(f, "isBlankSnapshot", Qt::DirectConnection, Q_RETURN_ARG(bool, blank),
-                                         Q_ARG(QPixmap, pixmap)))
+    if (!f
+        || !QMetaObject::invokeMethod(f, "isBlankSnapshot", Qt::DirectConnection, Q_RETURN_ARG(bool, blank),
+                                      Q_ARG(QPixmap, pixmap)))
         return true;
     return blank;
 }
@@ -397,6 +398,13 @@ bool LoginFlowHost::waitForPageLoads(int count, int timeoutMs)
             return pageLoadCount() >= count;
         },
         timeoutMs);
+}
+
+bool LoginFlowHost::scanLogsIn(int timeoutMs)
+{
+    const int before = authCalls().size();
+    return m_service->confirm(lastPageState()).ok && waitForAuthCalls(before + 1, timeoutMs)
+        && authCalls().size() == before + 1;
 }
 
 bool LoginFlowHost::waitForAuthCalls(int count, int timeoutMs)

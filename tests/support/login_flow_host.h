@@ -141,13 +141,16 @@ public:
     // Clicks the frame's round button the way a user does.
     void clickRefresh();
 
-    // Waits (event loop running) until the view shows the title, the QR code as a snapshot that is no blank, or the
-    // service has served count page loads.
+    // Waits (event loop running) until the view shows the title, the QR code as a snapshot that is no blank,
+    // or the service has served count page loads.
     bool waitForTitle(const QString& title, int timeoutMs = 15000);
     bool waitForQrCode(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     bool waitForPageLoads(int count, int timeoutMs = 15000);
     // Waits until the shell has heard of count logins or failures in all (its authenticated signal).
     bool waitForAuthCalls(int count, int timeoutMs = 15000);
+    // Confirms a scan of the last page the service served and waits until the shell has heard of exactly one
+    // more login or failure.
+    bool scanLogsIn(int timeoutMs = 15000);
     // Waits until the service has seen count result checks in all.
     bool waitForCheckRequests(int count, int timeoutMs = 15000);
     // Waits until the title is one of titles; the title shown then, empty on time-out.
