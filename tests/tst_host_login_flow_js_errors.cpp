@@ -114,12 +114,13 @@ void TestHostLoginFlowJsErrors::errorAfterReport()
     // leave the spinner.
     const QString erring = m_host.lastPageState();
     const int loads = m_host.pageLoadCount();
+    // Timed from before the error: the reaction's delay starts when the plugin sees it, never earlier.
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(m_host.service()->triggerJsError());
     QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
     QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
 
-    QElapsedTimer clock;
-    clock.start();
     // The reload comes 2 s after the error.
     QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));

@@ -38,10 +38,11 @@ void TestHostLoginFlowLoadTimeout::initTestCase()
 
 void TestHostLoginFlowLoadTimeout::loadTimeout()
 {
-    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForPageLoads(1));
+    // Timed from before the load begins: a loaded machine may notice the served page late, but never early.
     QElapsedTimer clock;
     clock.start();
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    QVERIFY(m_host.waitForPageLoads(1));
     QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
 
     // The page loads but never reports: 10 s after the load began, the server hint.
