@@ -122,12 +122,10 @@ void TestHostLoginFlowLiveness::randomRounds_data()
     // Regressions: rounds that once failed.
     // The page on screen navigated itself (slow answer) just after a new cycle's load began, and its own
     // address replaced the new one: its code was shown as the cycle's, and a scan of it was refused.
-    // Still fails at times in a second way: after the reload the code on screen is the cycle's, but the
-    // scan of it never reaches the plugin (not yet understood: the plugin or the development service).
-    QTest::newRow("regression: seed 1060837579 round 62")
-        << 1060837579u << 62
-        << QStringLiteral("the scan after the reload is not always answered; "
-                          "tst_host_login_flow_cycles::pageNavigatesToAnotherSession covers the reload");
+    // It also failed at times in a second way: a scan just as the other session's page arrived went to
+    // the page being replaced, and the development service counted it delivered, so the reload never
+    // got it.
+    QTest::newRow("regression: seed 1060837579 round 62") << 1060837579u << 62 << QString();
     // A loading period's read stored full connectivity without a change to react to while the network
     // failure showed; NetworkManager's full connectivity then was no change either, and the view stayed.
     QTest::newRow("regression: seed 2947026860 round 29") << 2947026860u << 29 << QString();

@@ -546,10 +546,15 @@ void TestOnlineLoginService::eventsReachOnlyPagesServedBeforeTheirDelivery()
     QCOMPARE(events.at(0)["tokenInfo"].toObject(), outcome.tokenInfo);
     QCOMPARE(events.at(0)["seq"].toInt(), outcome.seq);
 
-    // A reload of the same address must not hand the delivered outcome over again.
+    // Fetched but not yet acknowledged by a poll after it: the page may have been replaced while the
+    // answer was on its way (or its poll outlived its connection), and the next page gets the outcome.
+    QCOMPARE(pageConfig(getPage(state, QStringLiteral("u")).body).value("since").toInt(), 0);
+    // A page's next poll tells it handled the outcome: a reload of the same address must not hand it
+    // over again.
+    QVERIFY(poll(1).isEmpty());
     const HttpResult reloaded = getPage(state, QStringLiteral("u"));
     QCOMPARE(pageConfig(reloaded.body).value("since").toInt(), 1);
-    QCOMPARE(m_service.sessions().value(0).loads, 2);
+    QCOMPARE(m_service.sessions().value(0).loads, 3);
 
     // An outcome queued before any page is served waits for the first one.
     const QString early = QStringLiteral("EVbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
