@@ -101,6 +101,11 @@ awk '$2 != "root/root" { print }' <<<"$listing" | grep . >&2 && fail "entries no
 awk -v tool=".$check_tool" '$1 !~ /^d/ && $1 != ($6 == tool ? "-rwxr-xr-x" : "-rw-r--r--") { print }' <<<"$listing" |
     grep . >&2 && fail "files not of mode 0644 (0755 for $check_tool)"
 
+# QtWebEngine refuses to start as root with its sandbox on.
+if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 # Load it from a scratch root.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
