@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-
 namespace PvoTest {
 
 void prepareWebEngineEnvironment()
