@@ -14,6 +14,7 @@
 #   scripts/run-sandboxed-tests.sh                  as root
 #   scripts/run-sandboxed-tests.sh --user NAME      another user than pvo-sandbox
 #   scripts/run-sandboxed-tests.sh -R REGEX         other tests (further arguments go to ctest)
+#   scripts/run-sandboxed-tests.sh --build-only     set up and build, run nothing (CI builds ahead)
 # The user namespaces that the sandbox needs must be open to unprivileged users
 # (user.max_user_namespaces above 0; kernel.unprivileged_userns_clone 1 where the kernel has it).
 set -euo pipefail
@@ -22,11 +23,19 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/usage.sh"
 . "$root/scripts/build.sh"
 user=pvo-sandbox
-if [ "${1:-}" = --user ]; then
-    [ $# -ge 2 ] || usage_error "--user needs a name"
-    user=$2
-    shift 2
-fi
+build_only=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --user)
+            [ $# -ge 2 ] || usage_error "--user needs a name"
+            user=$2
+            shift
+            ;;
+        --build-only) build_only=1 ;;
+        *) break ;;
+    esac
+    shift
+done
 check_ctest_options "$@"
 [ "$(id -u)" -eq 0 ] || usage_error "run as root: it creates the unprivileged user and runs the tests as it"
 # By default only these programs are built and run.
@@ -68,6 +77,7 @@ as_user mkdir -p "$src"
 chown -R "$user:" "$src"
 as_user cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 as_user cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"
+[ -z "$build_only" ] || exit 0
 
 echo "run-sandboxed-tests: as $user (uid $(id -u "$user")), QTWEBENGINE_DISABLE_SANDBOX unset," \
     "user.max_user_namespaces=$(cat /proc/sys/user/max_user_namespaces)"

@@ -297,28 +297,31 @@ void TestHostFaultsPage::pageStringsAreBounded_data()
 {
     QTest::addColumn<QString>("level");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("size");
     // The line that counts, at the next load, what was not logged.
     QTest::addColumn<QString>("counted");
 
     const QString console = QStringLiteral("JavaScript console messages not logged for the page: ");
-    QTest::newRow("console.log") << "log" << 100 << console;
-    QTest::newRow("console.debug") << "debug" << 100 << console;
-    QTest::newRow("console.info") << "info" << 100 << console;
-    QTest::newRow("console.warn") << "warn" << 100 << console;
-    QTest::newRow("console.error") << "error" << 100 << console;
-    // Two outcomes per round, with six texts of 1 MiB between them.
-    QTest::newRow("channel arguments") << "channel" << 70 << "Auth callbacks not logged for the page: ";
+    constexpr int MiB = 1024 * 1024;
+    QTest::newRow("console.log") << "log" << 100 << MiB << console;
+    QTest::newRow("console.debug") << "debug" << 100 << MiB << console;
+    QTest::newRow("console.info") << "info" << 100 << MiB << console;
+    QTest::newRow("console.warn") << "warn" << 100 << MiB << console;
+    QTest::newRow("console.error") << "error" << 100 << MiB << console;
+    // Two outcomes per round, with six texts of 256 KiB between them: as many outcomes as the console rows'
+    // messages, and about as many MiB (1 MiB texts took the renderer minutes on two busy cores).
+    QTest::newRow("channel arguments") << "channel" << 70 << MiB / 4 << "Auth callbacks not logged for the page: ";
 }
 
-// Hundreds of MiB of strings from the page, through the console at every level or as the texts of its
+// About 100 MiB of strings from the page, through the console at every level or as the texts of its
 // outcomes, give a log of a few KiB: each text is cut, and each page has a small budget of lines.
 void TestHostFaultsPage::pageStringsAreBounded()
 {
     QFETCH(QString, level);
     QFETCH(int, count);
+    QFETCH(int, size);
     QFETCH(QString, counted);
 
-    constexpr int Size = 1024 * 1024;
     // A shell may log the engine's console category ("js") at every level.
     QLoggingCategory::setFilterRules(QStringLiteral("js.debug=true\njs.info=true"));
     const auto restoreRules = qScopeGuard([] {
@@ -326,7 +329,7 @@ void TestHostFaultsPage::pageStringsAreBounded()
     });
     const QString state = m_host.lastPageState();
     const QJsonObject flood { { QStringLiteral("count"), count },
-                              { QStringLiteral("size"), Size },
+                              { QStringLiteral("size"), size },
                               { QStringLiteral("level"), level } };
     QVERIFY(m_host.service()->act(QStringLiteral("log-flood"),
                                   QString::fromUtf8(QJsonDocument(flood).toJson(QJsonDocument::Compact)),
@@ -342,7 +345,7 @@ void TestHostFaultsPage::pageStringsAreBounded()
         bytes += entry.category.size() + entry.message.size();
         ++lines;
     }
-    const qint64 strings = qint64(count) * Size * (level == QLatin1String("channel") ? 6 : 1);
+    const qint64 strings = qint64(count) * size * (level == QLatin1String("channel") ? 6 : 1);
     fprintf(stderr, "%s: %lld MiB of page strings, %d log lines, %lld characters of log\n", qPrintable(level),
             strings / (1024 * 1024), lines, bytes);
     QVERIFY2(bytes < 64 * 1024, qPrintable(QString::number(bytes)));

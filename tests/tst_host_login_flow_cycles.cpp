@@ -237,11 +237,12 @@ void TestHostLoginFlowCycles::erringPageReportsLate()
 void TestHostLoginFlowCycles::floodingPageReplacedByRefresh()
 {
     // The next page shows its code, then writes errors without end; the one after it is answered 3 s late,
-    // so the flooding page stays on screen, erring, while the new cycle loads.
+    // so the flooding page stays on screen, erring, while the new cycle loads. 400 errors a second: many
+    // times the page's budget of lines, and few enough that two busy cores still load the next page.
     PageModeOptions flood;
     flood.errorKind = QStringLiteral("console");
     flood.countErrors = 20;
-    flood.repeatMs = 10;
+    flood.repeatMs = 50;
     QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorAfter, 1, flood));
     PageModeOptions late;
     late.answerMs = 3000;
