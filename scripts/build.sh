@@ -50,11 +50,11 @@ pvo_web_engine_environment() {
 }
 
 pvo_test_jobs() {
-    # The programs spend most of their time waiting on the flow's own timers (four side by side kept two
-    # cores under a third busy): three for each core, from 6 to 12.
-    local jobs
-    jobs=$((3 * $(nproc)))
-    echo $((jobs < 6 ? 6 : (jobs > 12 ? 12 : jobs)))
+    # The programs spend most of their time waiting on the flow's own timers (four side by side keep two
+    # cores about a third busy), but a fresh page must still load within its 10 s on a loaded machine.
+    local cores
+    cores=$(nproc)
+    echo $((cores < 4 ? 4 : (cores > 8 ? 8 : cores)))
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
