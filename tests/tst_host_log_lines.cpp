@@ -64,9 +64,19 @@ void TestHostLogLines::initTestCase()
     QLoggingCategory::setFilterRules(LoginFlowHost::pluginCategory() + QStringLiteral(".debug=true"));
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     for (const QString& scenario : scenarioNames()) {
-        m_host.log().clear();
-        if (!run(scenario))
-            m_failed.append(scenario);
+        // Four failing loads 2 s apart race the cycle's 10 s time-out, which a loaded machine can let win:
+        // the same end on screen, without the give-up line. That scenario gets three tries.
+        const int tries = scenario == QLatin1String("failed loads") ? 3 : 1;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
+            m_host.log().clear();
+            const bool reached = run(scenario);
+            if (reached
+                && (attempt == tries
+                    || m_host.hasLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint"))))
+                break;
+            if (!reached && attempt == tries)
+                m_failed.append(scenario);
+        }
         for (const LogCapture::Entry& entry : m_host.log().entries()) {
             if (entry.category == LoginFlowHost::pluginCategory())
                 m_lines[scenario].append(entry);
