@@ -26,8 +26,10 @@ namespace {
 
 constexpr rlim_t DescriptorLimit = 1024;
 constexpr int Reports = 3000;
-// Slow enough that the whole flood arrives while the first check waits.
-constexpr int CheckDelayMs = 10000;
+// Slow enough that the whole flood arrives while the first check waits: a refused check lets the page's next
+// report check again, and beside a busy loop on every core the plugin took more than 10 s to take in the
+// 3000 reports.
+constexpr int CheckDelayMs = 20000;
 constexpr int Headroom = 100;
 
 int entriesOf(const char* path)
