@@ -372,11 +372,13 @@ WebPage* WebView::makePage()
     connect(page, &QWebEnginePage::urlChanged, this, &WebView::onUrlChanged);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
+        m_documentMarked = false;
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
         m_loading = false;
         if (!ok || page != this->page() || m_pageUrl.isEmpty() || !sameOrigin(page->url(), m_pageUrl))
             return;
+        m_documentMarked = true;
         ++m_documents;
         page->runJavaScript(QStringLiteral("window.pvoDocument = %1;").arg(m_documents),
                             QWebEngineScript::ApplicationWorld);
@@ -481,7 +483,7 @@ void WebView::checkDocument()
         if (m_renderProcessGone || page()->renderProcessPid() != pid)
             return;
         if (m_probesAnswered->probe == probe && document != 0 && document == m_documents && !m_loading
-            && m_probesAnswered->document != document)
+            && m_documentMarked && m_probesAnswered->document != document)
             reloadAfterLeaving(QStringLiteral("a document of its own"));
     });
 }

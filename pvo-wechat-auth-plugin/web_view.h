@@ -164,6 +164,9 @@ private:
     // without a load (a "javascript:" address, which Qt 5.15 neither reports
     // nor lets refuse) answers the renderer probe without the mark.
     quint64 m_documents = 0;
+    // The last load finished with the page's own document, which carries the mark. After a failed load the
+    // engine's error page is on screen instead: the flow's retries deal with it, not the document check.
+    bool m_documentMarked = false;
     // The widget of the view's window that last held the focus outside the view.
     QPointer<QWidget> m_outsideFocus;
     QPointer<QWindow> m_watchedWindow;

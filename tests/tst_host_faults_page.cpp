@@ -350,14 +350,23 @@ void TestHostFaultsPage::pageStringsAreBounded()
             strings / (1024 * 1024), lines, bytes);
     QVERIFY2(bytes < 64 * 1024, qPrintable(QString::number(bytes)));
 
-    // Everything arrived, and what was not logged is counted once the next page loads.
+    // Everything arrived, and what was not logged is counted once the next page loads. A loaded machine
+    // delivers the last of the flood after that load has begun: it is counted at the load after.
     QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
-    const QStringList countLines
-        = m_host.lines(level == QLatin1String("channel") ? QtInfoMsg : QtWarningMsg, counted);
+    QStringList countLines = m_host.lines(level == QLatin1String("channel") ? QtInfoMsg : QtWarningMsg, counted);
     QVERIFY2(!countLines.isEmpty(), qPrintable(m_host.log().dump()));
-    QVERIFY2(countLines.first().mid(counted.size()).toInt()
-                 >= (level == QLatin1String("channel") ? 2 * count : count) - 10,
-             qPrintable(countLines.first()));
+    const int expected = (level == QLatin1String("channel") ? 2 * count : count) - 10;
+    const auto notLogged = [&countLines, &counted] {
+        int sum = 0;
+        for (const QString& line : countLines)
+            sum += line.mid(counted.size()).toInt();
+        return sum;
+    };
+    if (notLogged() < expected) {
+        QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
+        countLines = m_host.lines(level == QLatin1String("channel") ? QtInfoMsg : QtWarningMsg, counted);
+    }
+    QVERIFY2(notLogged() >= expected, qPrintable(countLines.join(QLatin1Char('\n'))));
 }
 
 // A page that reports a code it never draws: the snapshots stay white, and the view must end at the failure

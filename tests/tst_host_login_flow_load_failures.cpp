@@ -108,14 +108,23 @@ void TestHostLoginFlowLoadFailures::goodLoadResetsTheCount()
     QVERIFY(m_host.waitForQrCode());
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url successful")));
 
-    // After a good load the count starts from 0 again: four failures before giving up.
+    // After a good load the count starts from 0 again: four failures before giving up, 2 s apart as from a
+    // fresh start. The engine's error page of a failed load is no document the page made: it brings no
+    // reload of its own beside the retries, before or after the flow gives up.
     QVERIFY(m_host.service()->setPageMode(PageMode::Fail));
     m_host.log().clear();
+    const int before = m_host.pageLoadCount();
     m_host.hideContent();
     m_host.showContent();
     const QList<qint64> gaps = waitForLoads(4);
     QCOMPARE(gaps.size(), 3);
+    for (qint64 gap : gaps)
+        QVERIFY2(gap >= 1900, qPrintable(QString::number(gap)));
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
+    // Three of the renderer watchdog's 2 s probes.
+    QTest::qWait(6000);
+    QCOMPARE(m_host.pageLoadCount(), before + 4);
+    QCOMPARE(m_host.title(), PvoTest::Hint::serverAbnormal());
 }
 
 PVO_WEBENGINE_TEST_MAIN(TestHostLoginFlowLoadFailures)

@@ -258,9 +258,11 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
         QElapsedTimer sinceHang;
         sinceHang.start();
         // A renderer is ended only when it has answered nothing for 10 s: the hung page's code goes then,
-        // and a fresh page brings a new one.
-        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 20000));
+        // and a fresh page brings a new one. (The page takes the act at its next poll; the perf run judges
+        // the 20 s.)
+        QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 20000 + PvoTest::LoadAllowanceMs));
         const qint64 gone = sinceHang.elapsed();
+        PVO_REAL_TIME_LESS(gone, 20000);
         QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
         QVERIFY2(m_host.waitForQrCode(15000), qPrintable(m_host.title()));
         qInfo("hang %d: code gone after %lld ms, fresh code after %lld ms", hang + 1, gone,
