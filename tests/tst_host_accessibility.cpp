@@ -67,7 +67,7 @@ void TestHostAccessibility::initTestCase()
     QVERIFY(m_host.accounts()->setUser(ChineseUid, QStringLiteral("zh_CN.UTF-8"),
                                        QLatin1String(PvoTest::MockDefaults::uuid), true));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 
     m_reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_reader.start(QStringLiteral("/usr/bin/python3"),

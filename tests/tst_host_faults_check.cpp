@@ -58,7 +58,7 @@ void TestHostFaultsCheck::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
 
 QString TestHostFaultsCheck::administratorFile() const

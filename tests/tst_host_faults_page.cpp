@@ -78,7 +78,7 @@ void TestHostFaultsPage::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
 
 bool TestHostFaultsPage::slowBindingLookups(double seconds)

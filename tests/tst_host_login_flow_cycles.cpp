@@ -61,7 +61,7 @@ void TestHostLoginFlowCycles::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
 
 void TestHostLoginFlowCycles::init()

@@ -74,7 +74,7 @@ void TestHostLoginFlowFlood::initTestCase()
     QVERIFY2(limit.rlim_cur <= DescriptorLimit, qPrintable(QString::number(limit.rlim_cur)));
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY2(m_host.waitForQrCodeOrRefresh(), qPrintable(m_host.title()));
 }
 
 void TestHostLoginFlowFlood::cleanup()

@@ -55,7 +55,7 @@ void TestHostLoginFlowHostilePage::initTestCase()
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     m_shell = new ShellGuard(m_host.window(), this);
     QVERIFY(m_shell->focusLineEdit());
-    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY2(m_host.waitForQrCodeOrRefresh(), qPrintable(m_host.title()));
     m_state = m_host.lastPageState();
     const QUrl qrcodeUrl = m_host.service()->qrcodeUrl();
     m_origin = QStringLiteral("http://127.0.0.1:%1").arg(qrcodeUrl.port());

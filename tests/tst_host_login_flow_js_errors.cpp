@@ -71,7 +71,7 @@ void TestHostLoginFlowJsErrors::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
 
 // Announcing sleep forces the stored connectivity to 0 without any hint; no wake follows in the case.

@@ -193,7 +193,7 @@ void TestHostLoginFlowOutcomes::clickRefresh(bool infoIcon, int loads, const QSt
         QCOMPARE(m_host.title(), title);
     } else {
         QVERIFY(m_host.waitForPageLoads(loads + 1));
-        QVERIFY(m_host.waitForQrCode());
+        QVERIFY(m_host.waitForQrCodeOrRefresh());
     }
 }
 

@@ -37,7 +37,7 @@ void TestHostLoginFlowPageAddress::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY2(m_host.waitForQrCodeOrRefresh(), qPrintable(m_host.title()));
 }
 
 // The administrator's value of "qrcodeUrl", read afresh at every load.

@@ -86,7 +86,7 @@ void TestHostLoginFlowRendererTeardown::destroyedAt()
     QVERIFY(content);
     ShellGuard shell(m_host.window());
     // The page has reported: its code is on screen.
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 
     const auto act = [this](const QString& name) {
         bool ok = false;

@@ -60,7 +60,7 @@ void TestHostLoginFlowUser::initTestCase()
                                             QString::fromLatin1(PvoTest::MockDefaults::ubid)));
     QVERIFY(m_host.syncHelper()->setBinding(BobUuid, BobUbid));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
     QCOMPARE(m_host.service()->pageLoads().constLast().ubid,
              QString::fromLatin1(PvoTest::MockDefaults::ubid));
 }

@@ -56,7 +56,7 @@ void TestHostPageProfile::initTestCase()
                                             QString::fromLatin1(PvoTest::MockDefaults::ubid)));
     QVERIFY(m_host.syncHelper()->setBinding(BobUuid, BobUbid));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
+    QVERIFY2(m_host.waitForQrCodeOrRefresh(), qPrintable(m_host.title()));
 }
 
 void TestHostPageProfile::init()

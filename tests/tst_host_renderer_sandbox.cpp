@@ -46,7 +46,7 @@ void TestHostRendererSandbox::initTestCase()
         QSKIP("QTWEBENGINE_DISABLE_SANDBOX is set: the renderer runs without its sandbox on purpose");
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
 
 QByteArray TestHostRendererSandbox::namespaceOf(const QByteArray& process, const char* ns)

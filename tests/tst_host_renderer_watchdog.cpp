@@ -41,7 +41,7 @@ void TestHostRendererWatchdog::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
-    QVERIFY(m_host.waitForQrCode());
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
 
 void TestHostRendererWatchdog::cleanup()

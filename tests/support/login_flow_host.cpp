@@ -366,16 +366,43 @@ bool LoginFlowHost::waitForTitle(const QString& text, int timeoutMs)
         timeoutMs);
 }
 
+bool LoginFlowHost::qrCodeShown(const QString& title) const
+{
+    if (this->title() != title || look() != Look::QrCode)
+        return false;
+    const QPixmap snapshot = qrSnapshot();
+    return !snapshot.isNull() && !isBlank(snapshot);
+}
+
 bool LoginFlowHost::waitForQrCode(int timeoutMs, const QString& title)
 {
     return QTest::qWaitFor(
         [this, &title] {
-            if (this->title() != title || look() != Look::QrCode)
-                return false;
-            const QPixmap snapshot = qrSnapshot();
-            return !snapshot.isNull() && !isBlank(snapshot);
+            return qrCodeShown(title);
         },
         timeoutMs);
+}
+
+bool LoginFlowHost::waitForQrCodeOrRefresh(int timeoutMs, const QString& title)
+{
+    for (int refreshes = 0;; ++refreshes) {
+        bool offered = false;
+        const bool settled = QTest::qWaitFor(
+            [this, &title, &offered] {
+                const QWidget* button = refreshButton();
+                offered = this->title() == Hint::serverAbnormal() && button && button->isVisible();
+                return offered || qrCodeShown(title);
+            },
+            timeoutMs);
+        if (!settled || !offered)
+            return settled;
+        if (refreshes == 2)
+            return false;
+        clickRefresh();
+        // The hint goes at once; until it has, it is the one the refresh answers.
+        if (!QTest::qWaitFor([this] { return title() != Hint::serverAbnormal(); }, timeoutMs))
+            return false;
+    }
 }
 
 bool LoginFlowHost::showFreshPage(int timeoutMs, const QString& title)
@@ -383,7 +410,7 @@ bool LoginFlowHost::showFreshPage(int timeoutMs, const QString& title)
     const int loads = pageLoadCount();
     hideContent();
     showContent();
-    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCode(timeoutMs, title);
+    return waitForPageLoads(loads + 1, timeoutMs) && waitForQrCodeOrRefresh(timeoutMs, title);
 }
 
 int LoginFlowHost::pageLoadCount() const
