@@ -44,6 +44,8 @@ void TestHostLoginFlowOutcomes::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    // The first page is done before a test asks for a fresh one: a show while it still loads starts none.
+    QVERIFY2(m_host.waitForQrCodeOrRefresh(), qPrintable(m_host.title()));
 }
 
 void TestHostLoginFlowOutcomes::init()
