@@ -352,10 +352,12 @@ void TestHostFaultsPage::pageStringsAreBounded()
 
     // Everything arrived, and what was not logged is counted once the next page loads. A loaded machine
     // delivers the last of the flood after that load has begun: it is counted at the load after.
+    const bool channel = level == QLatin1String("channel");
+    const QtMsgType countType = channel ? QtInfoMsg : QtWarningMsg;
     QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
-    QStringList countLines = m_host.lines(level == QLatin1String("channel") ? QtInfoMsg : QtWarningMsg, counted);
+    QStringList countLines = m_host.lines(countType, counted);
     QVERIFY2(!countLines.isEmpty(), qPrintable(m_host.log().dump()));
-    const int expected = (level == QLatin1String("channel") ? 2 * count : count) - 10;
+    const int expected = (channel ? 2 * count : count) - 10;
     const auto notLogged = [&countLines, &counted] {
         int sum = 0;
         for (const QString& line : countLines)
@@ -364,7 +366,7 @@ void TestHostFaultsPage::pageStringsAreBounded()
     };
     if (notLogged() < expected) {
         QVERIFY2(m_host.showFreshPage(), qPrintable(m_host.title()));
-        countLines = m_host.lines(level == QLatin1String("channel") ? QtInfoMsg : QtWarningMsg, counted);
+        countLines = m_host.lines(countType, counted);
     }
     QVERIFY2(notLogged() >= expected, qPrintable(countLines.join(QLatin1Char('\n'))));
 }
