@@ -310,7 +310,8 @@ void TestHostFaultsPage::pageStringsAreBounded_data()
     QTest::newRow("console.error") << "error" << 100 << MiB << console;
     // Two outcomes per round, with six texts of 256 KiB between them: as many outcomes as the console rows'
     // messages, and about as many MiB (1 MiB texts took the renderer minutes on two busy cores).
-    QTest::newRow("channel arguments") << "channel" << 70 << MiB / 4 << "Auth callbacks not logged for the page: ";
+    QTest::newRow("channel arguments")
+        << "channel" << 70 << MiB / 4 << "Auth callbacks not logged for the page: ";
 }
 
 // About 100 MiB of strings from the page, through the console at every level or as the texts of its
