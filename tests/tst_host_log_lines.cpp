@@ -72,7 +72,8 @@ void TestHostLogLines::initTestCase()
             const bool reached = run(scenario);
             if (reached
                 && (attempt == tries
-                    || m_host.hasLine(QtWarningMsg, QStringLiteral("Finally load url failed, show error hint"))))
+                    || m_host.hasLine(QtWarningMsg,
+                                      QStringLiteral("Finally load url failed, show error hint"))))
                 break;
             if (!reached && attempt == tries)
                 m_failed.append(scenario);

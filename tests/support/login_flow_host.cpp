@@ -400,7 +400,11 @@ bool LoginFlowHost::waitForQrCodeOrRefresh(int timeoutMs, const QString& title)
             return false;
         clickRefresh();
         // The hint goes at once; until it has, it is the one the refresh answers.
-        if (!QTest::qWaitFor([this] { return this->title() != Hint::serverAbnormal(); }, timeoutMs))
+        if (!QTest::qWaitFor(
+                [this] {
+                    return this->title() != Hint::serverAbnormal();
+                },
+                timeoutMs))
             return false;
     }
 }
