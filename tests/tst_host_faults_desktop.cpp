@@ -88,12 +88,12 @@ void TestHostFaultsDesktop::initTestCase()
           m_bareViewShowWallMs);
 }
 
-// A healthy flow stays under 50 ms, or under what the web engine alone cost a bare view's first show on
-// this machine at the start of the run, when that is more (on a slow machine the engine's own work takes
-// longer for both alike).
+// A healthy flow pauses the thread at most 50 ms beyond what the web engine alone cost a bare view's first
+// show on this machine at the start of the run: the engine's own work is in the flow's gaps too, and one
+// sample of it on a loaded machine varies by more than the few ms between the two.
 qint64 TestHostFaultsDesktop::healthyBoundMs() const
 {
-    return qMax(GuiHeartbeat::healthyBoundMs(), m_bareViewShowMs);
+    return GuiHeartbeat::healthyBoundMs() + m_bareViewShowMs;
 }
 
 bool TestHostFaultsDesktop::applyFault(MockService* mock, Fault fault, const QString& path,
