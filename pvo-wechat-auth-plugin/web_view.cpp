@@ -535,15 +535,33 @@ void WebView::watchWindow()
     if (m_watchedWindow)
         disconnect(m_watchedWindow, &QWindow::focusObjectChanged, this, nullptr);
     m_watchedWindow = handle;
-    // In a window that is not active, the engine's focus request only makes
-    // its render widget the window's focus widget: no focus change is signalled.
+    // In a window that is not active, a focus request only makes its widget
+    // the window's focus widget, which gets the focus when the window is
+    // activated: no focus change is signalled, so the window's own record is
+    // watched (outside the view too: on Wayland a window may stay inactive
+    // from its first show to the engine's first request).
     connect(handle, &QWindow::focusObjectChanged, this, [this](QObject* object) {
         auto* widget = qobject_cast<QWidget*>(object);
-        if (!isInside(widget) || QApplication::focusWidget() == widget)
+        if (!widget || widget->window() != window() || QApplication::focusWidget() == widget)
             return;
-        if (m_outsideFocus && m_outsideFocus->window() == window() && m_outsideFocus->isEnabled())
-            m_outsideFocus->setFocus(Qt::OtherFocusReason);
+        if (!isInside(widget)) {
+            m_outsideFocus = widget;
+            return;
+        }
+        keepFocusOut(widget, nullptr);
     });
+}
+
+void WebView::keepFocusOut(QWidget* inside, QWidget* old)
+{
+    // The engine gives its render widget the focus (on a load, a new renderer,
+    // a page's focus()): hand it back, so keys never reach the page.
+    QWidget* back = (old && !isInside(old) && old->window() == window()) ? old : m_outsideFocus.data();
+    qCDebug(PVO_QR_ATUH) << "Keyboard focus kept out of the web view";
+    if (back && back->window() == window() && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    else
+        inside->clearFocus();
 }
 
 void WebView::onFocusChanged(QWidget* old, QWidget* now)
@@ -557,14 +575,7 @@ void WebView::onFocusChanged(QWidget* old, QWidget* now)
         }
         return;
     }
-    // The engine gives its render widget the focus (on a load, a new renderer,
-    // a page's focus()): hand it back, so keys never reach the page.
-    QWidget* back = (old && !isInside(old) && old->window() == window()) ? old : m_outsideFocus.data();
-    qCDebug(PVO_QR_ATUH) << "Keyboard focus kept out of the web view";
-    if (back && back->window() == window() && back->isVisible() && back->isEnabled())
-        back->setFocus(Qt::OtherFocusReason);
-    else
-        now->clearFocus();
+    keepFocusOut(now, old);
 }
 
 bool WebView::event(QEvent* e)

@@ -139,6 +139,9 @@ private:
     bool isInside(const QWidget* widget) const;
     void onFocusChanged(QWidget* old, QWidget* now);
     void watchWindow();
+    // Gives the focus that a widget inside the view holds (or will hold when
+    // its window is activated) back to old or the last outside holder.
+    void keepFocusOut(QWidget* inside, QWidget* old);
     void takeChild(QObject* child);
 
     QWebEngineProfile* m_profile = nullptr;

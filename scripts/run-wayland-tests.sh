@@ -6,7 +6,8 @@
 
 # Runs the shell-level login flow under a Wayland compositor instead of Xvfb: weston's headless backend,
 # with the plugin on Qt's wayland platform (qtwayland5). Builds in build/ like scripts/run-tests.sh.
-#   scripts/run-wayland-tests.sh            the login end to end, the page's outcomes, sleep and wake
+#   scripts/run-wayland-tests.sh            the login end to end, the page's outcomes, sleep and wake, and
+#                                           the view's keyboard focus (a Wayland window may stay inactive)
 #   scripts/run-wayland-tests.sh -R REGEX   other tests (further arguments go to ctest)
 set -euo pipefail
 
@@ -19,7 +20,7 @@ check_ctest_options "$@"
 pvo_build "$build_dir" --quiet
 
 if [ $# -eq 0 ]; then
-    set -- -R '^tst_host_login_flow(_outcomes|_sleep)?$'
+    set -- -R '^tst_(host_login_flow(_outcomes|_sleep)?|web_view)$'
 fi
 
 pvo_web_engine_environment

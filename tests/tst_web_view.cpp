@@ -176,6 +176,7 @@ private slots:
     void scrollBarsHidden();
     void lockScreenSettings_data();
     void lockScreenSettings();
+    void viewNeverTakesFocus_data();
     void viewNeverTakesFocus();
     void consoleMessages_data();
     void consoleMessages();
@@ -335,8 +336,18 @@ void TestWebView::lockScreenSettings()
     QCOMPARE(view.focusPolicy(), Qt::NoFocus);
 }
 
+void TestWebView::viewNeverTakesFocus_data()
+{
+    QTest::addColumn<bool>("windowActive");
+    QTest::newRow("active window") << true;
+    // Another window is active: what the view asks for now is the focus its window hands out on activation.
+    QTest::newRow("inactive window") << false;
+}
+
 void TestWebView::viewNeverTakesFocus()
 {
+    QFETCH(bool, windowActive);
+
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* edit = new QLineEdit(&window);
@@ -346,8 +357,18 @@ void TestWebView::viewNeverTakesFocus()
     window.resize(400, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    (void)QTest::qWaitForWindowActive(&window);
+    QWidget other;
+    if (windowActive) {
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
+    } else {
+        other.resize(100, 100);
+        other.show();
+        other.activateWindow();
+        // Wayland's Qt 5.15 platform activates nothing on request (the wait falls back to exposure).
+        if (!QTest::qWaitForWindowActive(&other) || !other.isActiveWindow())
+            QSKIP("this platform activates no window on request");
+    }
     edit->setFocus();
     QTRY_COMPARE(window.focusWidget(), edit);
 
@@ -362,6 +383,12 @@ void TestWebView::viewNeverTakesFocus()
     QCOMPARE(window.focusWidget(), edit);
     QVERIFY(reload(view));
     QCOMPARE(window.focusWidget(), edit);
+    if (!windowActive) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(window.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
     QCOMPARE(runJavaScript(view->page(), QStringLiteral("document.hasFocus()")).toBool(), false);
 }
 
