@@ -29,6 +29,7 @@ enum class Work {
     Sleep, // 200 ms in a blocking call
     Busy, // 200 ms of the thread's own CPU time
     SharedBusy, // 100 ms of its own CPU time on a CPU that a busy thread shares with it
+    BusyThenSleep, // 100 ms of its own CPU time, then 100 ms in a blocking call
 };
 
 qint64 threadCpuUs()
@@ -115,6 +116,8 @@ void TestGuiHeartbeat::gapOfWork_data()
     QTest::newRow("busy on the thread") << Work::Busy << 200 << -1 << 0;
     // Half the CPU goes to the competitor: about 200 ms of wall time, 100 of them waiting.
     QTest::newRow("busy on a shared CPU") << Work::SharedBusy << 100 << 150 << 50;
+    // A blocking call amid the work counts in full, though the thread ran for half the time only.
+    QTest::newRow("busy, then blocked") << Work::BusyThenSleep << 200 << -1 << 0;
 }
 
 void TestGuiHeartbeat::gapOfWork()
@@ -148,6 +151,8 @@ void TestGuiHeartbeat::gapOfWork()
                 QThread::msleep(200);
             else
                 spinFor(work == Work::Busy ? 200 : 100);
+            if (work == Work::BusyThenSleep)
+                QThread::msleep(100);
         });
         // Still inside the gap: it counts already.
         openOwnGapMs = heartbeat.largestOwnGapMs();

@@ -32,7 +32,7 @@ GuiHeartbeat::GuiHeartbeat(QObject* parent)
     m_timer->setInterval(IntervalMs);
     connect(m_timer, &QTimer::timeout, this, &GuiHeartbeat::tick);
     m_ticks.reserve(1 << 16);
-    m_waits.reserve(1 << 16);
+    m_samples.reserve(1 << 16);
 }
 
 GuiHeartbeat::~GuiHeartbeat() = default;
@@ -51,11 +51,11 @@ void GuiHeartbeat::start()
     // The timer ticks on this thread, so this is the thread whose waits count.
     m_runQueue = &ThreadRunQueue::current();
     m_ticks.clear();
-    m_waits.clear();
+    m_samples.clear();
     m_largestWallGapUs = 0;
     m_largestOwnGapUs = 0;
     m_ticks.append(nowUs());
-    m_waits.append(m_runQueue->waitedUs());
+    m_samples.append(m_runQueue->sample());
     m_timer->start();
 }
 
@@ -72,7 +72,7 @@ QPair<qint64, qint64> GuiHeartbeat::openGapUs() const
     if (m_ticks.isEmpty())
         return { 0, 0 };
     const qint64 wall = nowUs() - m_ticks.constLast();
-    return { wall, ownPart(wall, m_runQueue->waitedUs() - m_waits.constLast()) };
+    return { wall, ownPart(wall, m_samples.constLast(), m_runQueue->sample()) };
 }
 
 qint64 GuiHeartbeat::largestOwnGapMs() const
@@ -98,7 +98,7 @@ void GuiHeartbeat::tick()
     m_largestWallGapUs = std::max(m_largestWallGapUs, gap.first);
     m_largestOwnGapUs = std::max(m_largestOwnGapUs, gap.second);
     m_ticks.append(now);
-    m_waits.append(m_runQueue->waitedUs());
+    m_samples.append(m_runQueue->sample());
 }
 
 QVector<GuiHeartbeat::Gap> GuiHeartbeat::gapsIn(qint64 fromUs, qint64 toUs) const
@@ -111,7 +111,7 @@ QVector<GuiHeartbeat::Gap> GuiHeartbeat::gapsIn(qint64 fromUs, qint64 toUs) cons
     for (; it != m_ticks.constEnd(); ++it) {
         const int i = int(it - m_ticks.constBegin());
         const qint64 wall = *it - *(it - 1);
-        gaps.append(Gap { toMs(wall), toMs(ownPart(wall, m_waits.at(i) - m_waits.at(i - 1))) });
+        gaps.append(Gap { toMs(wall), toMs(ownPart(wall, m_samples.at(i - 1), m_samples.at(i))) });
         if (*it >= toUs)
             break;
     }

@@ -8,11 +8,11 @@
 #include <QPair>
 #include <QVector>
 
+#include "thread_run_queue.h"
+
 class QTimer;
 
 namespace PvoTest {
-
-class ThreadRunQueue;
 
 // Microseconds on one monotonic clock for the whole process, so that heartbeat ticks and a program's own
 // events (the bench's log marks, for one) can be compared.
@@ -39,9 +39,10 @@ struct PauseSummary
 // tick is recorded. A gap between two ticks longer than the interval is time in which the thread did not
 // return to its event loop; a call that blocks the thread shows as one long gap.
 // A gap's own length leaves out the time in it that the thread was ready to run but waited for a CPU held
-// by someone else (its run-queue wait, see ThreadRunQueue): what a loaded machine adds, not what the code on
-// the thread does. Blocking calls and the thread's own work count in full. Where the kernel does not report
-// the wait, the own gap is the wall-clock gap.
+// by someone else (its run-queue wait), and in a gap without a blocking call the host's steal time (see
+// ThreadRunQueue): what a loaded machine adds, not what the code on the thread does. Blocking calls and
+// the thread's own work count in full. Where the kernel does not report the wait, the own gap is the
+// wall-clock gap.
 class GuiHeartbeat : public QObject
 {
     Q_OBJECT
@@ -87,7 +88,7 @@ private:
     QTimer* m_timer = nullptr;
     const ThreadRunQueue* m_runQueue = nullptr;
     QVector<qint64> m_ticks;
-    QVector<qint64> m_waits; // the thread's run-queue wait at each tick, us
+    QVector<ThreadRunQueue::Sample> m_samples; // the thread's figures at each tick
     qint64 m_largestWallGapUs = 0;
     qint64 m_largestOwnGapUs = 0;
 };

@@ -18,7 +18,7 @@ OwnTimer::OwnTimer()
 void OwnTimer::restart()
 {
     m_startUs = nowUs();
-    m_startWaitUs = m_runQueue->waitedUs();
+    m_start = m_runQueue->sample();
 }
 
 qint64 OwnTimer::wallUs() const
@@ -29,7 +29,7 @@ qint64 OwnTimer::wallUs() const
 qint64 OwnTimer::ownUs() const
 {
     const qint64 wall = wallUs();
-    return ownPart(wall, m_runQueue->waitedUs() - m_startWaitUs);
+    return ownPart(wall, m_start, m_runQueue->sample());
 }
 
 } // namespace PvoTest

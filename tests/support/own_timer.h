@@ -4,15 +4,15 @@
 
 #pragma once
 
+#include "thread_run_queue.h"
+
 #include <QtGlobal>
 
 namespace PvoTest {
 
-class ThreadRunQueue;
-
 // Times a stretch of the calling thread twice: on the wall clock, and as its own time, the wall time less
-// what the thread spent waiting for a CPU that other processes held. A blocking call and the thread's own
-// work count in full in both.
+// what the thread spent waiting for a CPU that other processes held (and the host's steal time, see
+// ThreadRunQueue). A blocking call and the thread's own work count in full in both.
 class OwnTimer
 {
 public:
@@ -40,7 +40,7 @@ public:
 private:
     const ThreadRunQueue* m_runQueue = nullptr;
     qint64 m_startUs = 0;
-    qint64 m_startWaitUs = 0;
+    ThreadRunQueue::Sample m_start;
 };
 
 } // namespace PvoTest
