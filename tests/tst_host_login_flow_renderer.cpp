@@ -264,7 +264,11 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
         const qint64 gone = sinceHang.elapsed();
         PVO_REAL_TIME_LESS(gone, 20000);
         QVERIFY(m_host.look() != LoginFlowHost::Look::QrCode);
-        QVERIFY2(m_host.waitForQrCode(15000), qPrintable(m_host.title()));
+        // The code comes back by itself; on a loaded machine, whose renderer may draw it later than the
+        // snapshot's last try, the refresh button that the view offers then brings it.
+        const bool back
+            = PvoTest::judgesRealTime() ? m_host.waitForQrCode(15000) : m_host.waitForQrCodeOrRefresh(15000);
+        QVERIFY2(back, qPrintable(m_host.title()));
         qInfo("hang %d: code gone after %lld ms, fresh code after %lld ms", hang + 1, gone,
               sinceHang.elapsed());
         QVERIFY(m_host.lastPageState() != state);

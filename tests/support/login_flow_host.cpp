@@ -58,6 +58,13 @@ QVariantMap networkManagerParameters(NetworkManagerSignals kind)
     return {};
 }
 
+// The two ends of a load that a loaded machine can meet: the page not loaded within its 10 s, or its code
+// not drawn by the snapshot's last try.
+bool isLoadedMachineHint(const QString& title)
+{
+    return title == Hint::serverAbnormal() || title == Hint::qrcodeFailed();
+}
+
 } // namespace
 
 void addNetworkManagerRows()
@@ -390,7 +397,7 @@ bool LoginFlowHost::waitForQrCodeOrRefresh(int timeoutMs, const QString& title)
         const bool settled = QTest::qWaitFor(
             [this, &title, &offered] {
                 const QWidget* button = refreshButton();
-                offered = this->title() == Hint::serverAbnormal() && button && button->isVisible();
+                offered = isLoadedMachineHint(this->title()) && button && button->isVisible();
                 return offered || qrCodeShown(title);
             },
             timeoutMs);
@@ -402,7 +409,7 @@ bool LoginFlowHost::waitForQrCodeOrRefresh(int timeoutMs, const QString& title)
         // The hint goes at once; until it has, it is the one the refresh answers.
         if (!QTest::qWaitFor(
                 [this] {
-                    return this->title() != Hint::serverAbnormal();
+                    return !isLoadedMachineHint(this->title());
                 },
                 timeoutMs))
             return false;

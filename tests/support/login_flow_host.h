@@ -148,8 +148,8 @@ public:
     bool qrCodeShown(const QString& title = Hint::scanQrCode()) const;
     bool waitForQrCode(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     // The same where the code is only the start of a test: a load that a loaded machine keeps past its 10 s
-    // ends at the server failure hint, and the refresh button, the user's way back, is pressed (twice at
-    // most).
+    // ends at the server failure hint, a code drawn later than the snapshot's last try at the QR code
+    // failure hint; the refresh button, the user's way back, is pressed then (twice at most).
     bool waitForQrCodeOrRefresh(int timeoutMs = 15000, const QString& title = Hint::scanQrCode());
     bool waitForPageLoads(int count, int timeoutMs = 15000);
     // Waits until the shell has heard of count logins or failures in all (its authenticated signal).
