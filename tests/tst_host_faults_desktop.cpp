@@ -258,17 +258,18 @@ void TestHostFaultsDesktop::systemNetworkFaults()
                        QStringLiteral("ret = dbus.String('full', variant_level=1)")));
     OwnTimer::Cost shellCalls;
     OwnTimer::Cost show;
+    // Timed from before the screen starts: its loading period begins there, never earlier.
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY2(startLoginScreen(&shellCalls, &show), qPrintable(m_host.errorString()));
 
     GuiHeartbeat heartbeat;
     heartbeat.start();
-    QElapsedTimer clock;
-    clock.start();
     if (fault == Fault::Healthy) {
         QVERIFY(m_host.waitForQrCode());
     } else {
         QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
-        QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
     }
     QCOMPARE(m_host.hasLine(QtWarningMsg, QStringLiteral("System network dbus is invalid")), invalidWarning);
 

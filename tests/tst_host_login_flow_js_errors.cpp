@@ -174,7 +174,10 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
     const bool full = connectivity == FullConnectivity;
     QVERIFY(m_host.service()->setPageMode(PageMode::JsErrorBefore, 1));
     const int loads = m_host.pageLoadCount();
+    // Timed from before the load begins: the load time-out starts with it, never earlier.
+    QElapsedTimer clock;
     if (full) {
+        clock.start();
         m_host.hideContent();
         m_host.showContent();
     } else {
@@ -184,11 +187,10 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
         QVERIFY(m_host.service()->queueOutcome(QStringLiteral("AS_SERVER_ERROR")).ok);
         QVERIFY(m_host.waitForTitle(PvoTest::Hint::verifyFailed()));
         m_host.log().clear();
+        clock.start();
         m_host.clickRefresh();
     }
     QVERIFY(m_host.waitForPageLoads(loads + 1));
-    QElapsedTimer clock;
-    clock.start();
 
     // The page errs, then reports its code: the report is held back.
     QVERIFY(m_host.waitForLine(QtWarningMsg, ErrorLine));
@@ -220,7 +222,7 @@ void TestHostLoginFlowJsErrors::errorBeforeReport()
     // the network hint replaces the spinner.
     QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
-    QVERIFY2(clock.elapsed() >= 8500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Load url timeout, curren hint type: 2")));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
     QCOMPARE(m_host.pageLoadCount(), loads + 1);

@@ -27,9 +27,13 @@ private slots:
     void goodLoadResetsTheCount();
 
 private:
-    // Waits for count more page loads, one after the other, and returns the milliseconds between
-    // consecutive ones.
-    QList<qint64> waitForLoads(int count);
+    // Waits for count more page loads, one after the other, and returns when each was seen, in ms on
+    // clock, which the caller starts before it brings the first load.
+    QList<qint64> waitForLoads(int count, const QElapsedTimer& clock);
+    // Each load after the first comes no sooner than 2 s after the one before. A load is seen late by as
+    // much as the machine delays the test, so one gap between two sightings bounds nothing from below;
+    // the n-th retry's sighting, counted from before the first load, is at least n delays late.
+    static void verifyRetryTimes(const QList<qint64>& seenAt);
 
     LoginFlowHost m_host;
 };
@@ -40,32 +44,42 @@ void TestHostLoginFlowLoadFailures::initTestCase()
     QVERIFY(m_host.service()->setPageMode(PageMode::Fail));
 }
 
-QList<qint64> TestHostLoginFlowLoadFailures::waitForLoads(int count)
+QList<qint64> TestHostLoginFlowLoadFailures::waitForLoads(int count, const QElapsedTimer& clock)
 {
-    QList<qint64> gaps;
-    QElapsedTimer clock;
+    QList<qint64> seenAt;
     const int before = m_host.pageLoadCount();
     for (int i = 1; i <= count; ++i) {
         // Each failed load is followed by the next 2 s later.
         if (!m_host.waitForPageLoads(before + i, 2000 + PvoTest::LoadAllowanceMs))
-            return gaps;
-        if (i > 1)
-            gaps.append(clock.elapsed());
-        clock.start();
+            return seenAt;
+        seenAt.append(clock.elapsed());
     }
-    return gaps;
+    return seenAt;
+}
+
+void TestHostLoginFlowLoadFailures::verifyRetryTimes(const QList<qint64>& seenAt)
+{
+    // A coarse timer may fire 5% early: 1900 ms per 2 s delay.
+    for (int i = 1; i < seenAt.size(); ++i) {
+        QVERIFY2(seenAt.at(i) >= i * 1900,
+                 qPrintable(QStringLiteral("load %1 seen at %2 ms").arg(i + 1).arg(seenAt.at(i))));
+        const qint64 gap = seenAt.at(i) - seenAt.at(i - 1);
+        QVERIFY2(gap < 2000 + PvoTest::LoadAllowanceMs, qPrintable(QString::number(gap)));
+        PVO_REAL_TIME_LESS(gap, 4000);
+    }
 }
 
 void TestHostLoginFlowLoadFailures::fourFailuresInARow()
 {
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
 
-    const QList<qint64> gaps = waitForLoads(4);
-    QCOMPARE(gaps.size(), 3);
-    for (qint64 gap : gaps) {
-        QVERIFY2(gap >= 1900 && gap < 2000 + PvoTest::LoadAllowanceMs, qPrintable(QString::number(gap)));
-        PVO_REAL_TIME_LESS(gap, 4000);
-    }
+    const QList<qint64> seenAt = waitForLoads(4, clock);
+    QCOMPARE(seenAt.size(), 4);
+    verifyRetryTimes(seenAt);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Placeholder);
     QVERIFY(m_host.overlayShown());
@@ -92,9 +106,14 @@ void TestHostLoginFlowLoadFailures::nextCycleGivesUpAfterTwoReloads()
     // The counter was left at 1: the next cycle that fails reloads twice, then gives up.
     m_host.log().clear();
     const int before = m_host.pageLoadCount();
+    QElapsedTimer clock;
+    clock.start();
     m_host.clickRefresh();
-    const QList<qint64> gaps = waitForLoads(3);
-    QCOMPARE(gaps.size(), 2);
+    const QList<qint64> seenAt = waitForLoads(3, clock);
+    QCOMPARE(seenAt.size(), 3);
+    verifyRetryTimes(seenAt);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
     QCOMPARE(m_host.pageLoadCount(), before + 3);
     QCOMPARE(m_host.service()->sessions().size(), 2);
@@ -114,12 +133,15 @@ void TestHostLoginFlowLoadFailures::goodLoadResetsTheCount()
     QVERIFY(m_host.service()->setPageMode(PageMode::Fail));
     m_host.log().clear();
     const int before = m_host.pageLoadCount();
+    QElapsedTimer clock;
+    clock.start();
     m_host.hideContent();
     m_host.showContent();
-    const QList<qint64> gaps = waitForLoads(4);
-    QCOMPARE(gaps.size(), 3);
-    for (qint64 gap : gaps)
-        QVERIFY2(gap >= 1900, qPrintable(QString::number(gap)));
+    const QList<qint64> seenAt = waitForLoads(4, clock);
+    QCOMPARE(seenAt.size(), 4);
+    verifyRetryTimes(seenAt);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::serverAbnormal()));
     // Three of the renderer watchdog's 2 s probes.
     QTest::qWait(6000);

@@ -38,18 +38,18 @@ void TestHostLoginFlowLoading::initTestCase()
 
 void TestHostLoginFlowLoading::loadingPeriodWithoutNetwork()
 {
-    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
+    // Timed from before the view is shown: the loading period begins with the show, never earlier.
     QElapsedTimer clock;
     clock.start();
+    QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
     QVERIFY(m_host.spinnerRunning());
 
     // Without network the loading period ends at the network hint, 10 s later.
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::networkFailure(), 10000 + PvoTest::LoadAllowanceMs));
-    // The period began while the window was being shown, before this clock, and a coarse timer may end
-    // up to 5 % early.
-    QVERIFY2(clock.elapsed() >= 9000, qPrintable(QString::number(clock.elapsed())));
+    // A coarse timer may end up to 5 % early.
+    QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_host.title(), PvoTest::Hint::networkFailure());
     QCOMPARE(m_host.tip(), PvoTest::Hint::networkFailureTip());
     QVERIFY(m_host.tipShown());
@@ -64,9 +64,9 @@ void TestHostLoginFlowLoading::loadingPeriodWithNetwork()
     // NetworkManager signal; at the period's end the view reads it and loads.
     m_host.hideContent();
     m_host.log().clear();
-    m_host.showContent();
     QElapsedTimer clock;
     clock.start();
+    m_host.showContent();
     QTRY_COMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(m_host.systemNetwork()->setConnectivity(4));
     QTest::qWait(2000);

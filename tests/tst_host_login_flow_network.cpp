@@ -122,9 +122,10 @@ void TestHostLoginFlowNetwork::lostAndRegainedWhileVisible()
     QVERIFY(m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::NetworkError);
 
-    QVERIFY(setConnectivity(4));
+    // Timed from before the change: the delay starts when the plugin sees it, never earlier.
     QElapsedTimer clock;
     clock.start();
+    QVERIFY(setConnectivity(4));
     QCOMPARE(m_host.title(), PvoTest::Hint::gettingQrCode());
     QVERIFY(!m_host.tipShown());
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);

@@ -56,10 +56,13 @@ void TestHostLoginFlowSleep::sleepAndWake()
     QVERIFY(!m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed, "),
                             PvoTest::LogCapture::Match::Prefix));
 
-    QVERIFY(m_host.logind()->emitPrepareForSleep(false));
-    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false")));
+    // Timed from before the wake: the plugin's timers start when it sees it, never earlier. The change
+    // and the load are seen late by as much as the machine delays the test, so only times counted from
+    // here bound them from below.
     QElapsedTimer clock;
     clock.start();
+    QVERIFY(m_host.logind()->emitPrepareForSleep(false));
+    QVERIFY(m_host.waitForLine(QtInfoMsg, QStringLiteral("System prepare for sleep: false")));
     // The read 3 s after the wake finds full connectivity: a change from 0, so a load follows.
     QVERIFY(m_host.waitForTitle(PvoTest::Hint::gettingQrCode(), 3000 + PvoTest::LoadAllowanceMs));
     const qint64 changedAt = clock.elapsed();
@@ -69,9 +72,12 @@ void TestHostLoginFlowSleep::sleepAndWake()
     QVERIFY(m_host.hasLine(QtInfoMsg, QStringLiteral("Connectivity changed,  0  -->  4")));
     QCOMPARE(m_host.look(), LoginFlowHost::Look::Spinner);
 
+    // The load 2 s after the change: no sooner than the read's 3 s and the delay's 2 s, each less the
+    // 5% a coarse timer may fire early.
     QVERIFY(m_host.waitForPageLoads(loads + 1, 2000 + PvoTest::LoadAllowanceMs));
     const qint64 loadedAt = clock.elapsed();
-    QVERIFY2(loadedAt - changedAt >= 1800, qPrintable(QString::number(loadedAt - changedAt)));
+    QVERIFY2(loadedAt >= 4750, qPrintable(QString::number(loadedAt)));
+    PVO_REAL_TIME_LESS(loadedAt - changedAt, 3000);
     const QString after = m_host.lastPageState();
     QVERIFY(after != before);
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{32}$")).match(after).hasMatch());
@@ -83,6 +89,7 @@ void TestHostLoginFlowSleep::sleepAndWake()
 void TestHostLoginFlowSleep::wakeWithoutNetwork()
 {
     // Waking into a machine without network: 0 to 1 is a change between two offline values, nothing more.
+    QVERIFY(m_host.waitForQrCodeOrRefresh());
     QVERIFY(m_host.systemNetwork()->setConnectivity(1));
     const int loads = m_host.pageLoadCount();
     m_host.log().clear();
