@@ -15,6 +15,7 @@
 //   replaced page still writes until it is gone.
 #include "login_flow_host.h"
 #include "online_login_service.h"
+#include "real_time_bound.h"
 #include "shell_guard.h"
 #include "test_environment.h"
 
@@ -23,6 +24,7 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -200,8 +202,8 @@ void TestHostLoginFlowCycles::erringPageReportsLate()
         const int loads = m_host.pageLoadCount();
         m_host.hideContent();
         m_host.showContent();
-        QVERIFY(
-            m_host.waitForLine(QtInfoMsg, QStringLiteral("Load url:"), PvoTest::LogCapture::Match::Prefix));
+        // Seen late, the load makes the time to the error look shorter, never longer.
+        QVERIFY(m_host.waitForPageLoads(loads + 1));
         QElapsedTimer sinceLoad;
         sinceLoad.start();
         const QString errorLine = QStringLiteral("Request reloading page, because occur js error");
@@ -282,6 +284,7 @@ void TestHostLoginFlowCycles::pageNavigatesToAnotherSession()
     QVERIFY(m_host.showFreshPage());
     const QString current = m_host.lastPageState();
     QVERIFY(current != earlier);
+    const int loads = m_host.pageLoadCount();
     bool ok = false;
     m_host.service()->control("POST", QStringLiteral("act"),
                               { { QStringLiteral("state"), current },
@@ -289,8 +292,15 @@ void TestHostLoginFlowCycles::pageNavigatesToAnotherSession()
                                 { QStringLiteral("arg"), earlierUrl } },
                               &ok);
     QVERIFY(ok);
-    QVERIFY(m_host.waitForLine(
-        QtWarningMsg, QStringLiteral("The report is from a page of another session, load the page again")));
+    // The page's own navigation loads the earlier session's page; the view then loads the cycle's again.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QList<PvoTest::PageLoad> seen = m_host.service()->pageLoads().mid(loads);
+            return std::any_of(seen.cbegin(), seen.cend(), [&](const PvoTest::PageLoad& load) {
+                return load.state == current;
+            });
+        },
+        10000 + PvoTest::LoadAllowanceMs));
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
     QTest::qWait(1000);
     QVERIFY2(m_host.waitForQrCode(), qPrintable(m_host.title()));
