@@ -6,6 +6,7 @@
 // confirmed on the page, and the check meets a server that drips, stalls or never answers, a huge reply, a
 // redirect, or a configured address that is not https. Each row: the hint, whether the shell was called,
 // whether the check was sent at all, how long the check took, and the GUI thread's largest gap.
+#include "engine_cost.h"
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "online_login_service.h"
@@ -52,11 +53,17 @@ private:
     QString administratorFile() const;
 
     LoginFlowHost m_host;
+    // What the engine alone costs the GUI thread while a bare view shows the QR page.
+    PvoTest::EngineCost m_bareView;
 };
 
 void TestHostFaultsCheck::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    m_bareView = PvoTest::bareViewShowingQrPage(2000, 3000);
+    QVERIFY(m_bareView.ownMs >= 0);
+    qInfo("bare view showing the QR page: largest gap %lld ms own (%lld ms wall)", m_bareView.ownMs,
+          m_bareView.wallMs);
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.waitForQrCodeOrRefresh());
 }
@@ -210,11 +217,11 @@ void TestHostFaultsCheck::checkFaults()
 
     qInfo("check ended after %lld ms; largest gap of the GUI thread %lld ms own (%lld ms wall)", elapsed,
           heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
-    // The thread waits for nothing, however long the check takes. The 30 s rows show now and then a single
-    // gap of the thread's own past 50 ms (60 to 71 ms seen, with nothing waiting on the check; not explained
-    // yet): they are judged at twice the bound, which a check that held the thread for its transfer would
-    // still cross by far.
-    const qint64 bound = GuiHeartbeat::healthyBoundMs() * (maxMs > 10000 ? 2 : 1);
+    // The thread waits for nothing, however long the check takes: 50 ms beyond what the engine alone costs
+    // a shown page. The 30 s rows show now and then a single gap of the thread's own past 50 ms (60 to 71 ms
+    // seen, with nothing waiting on the check; not explained yet): they are judged at twice that, which a
+    // check that held the thread for its transfer would still cross by far.
+    const qint64 bound = GuiHeartbeat::healthyBoundMs() * (maxMs > 10000 ? 2 : 1) + m_bareView.ownMs;
     PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), bound);
 }
 

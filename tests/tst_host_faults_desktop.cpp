@@ -10,6 +10,7 @@
 // GuiHeartbeat), so that a loaded machine does not read as a blocked thread; their bounds are judged in the
 // program's perf run, while the functional run checks that a faulty service never holds the thread for a
 // D-Bus time-out.
+#include "engine_cost.h"
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "mock_service.h"
@@ -24,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebEngineView>
 #include <QtTest>
 
 using PvoTest::GuiHeartbeat;
@@ -73,17 +73,10 @@ void TestHostFaultsDesktop::initTestCase()
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
 
     // What the web engine itself costs the GUI thread at a view's first show, without the plugin.
-    GuiHeartbeat heartbeat;
-    heartbeat.start();
-    {
-        QWebEngineView view;
-        view.resize(135, 135);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(500);
-    }
-    m_bareViewShowMs = heartbeat.largestOwnGapMs();
-    m_bareViewShowWallMs = heartbeat.largestWallGapMs();
+    const PvoTest::EngineCost bare = PvoTest::bareViewFirstShow();
+    QVERIFY(bare.ownMs >= 0);
+    m_bareViewShowMs = bare.ownMs;
+    m_bareViewShowWallMs = bare.wallMs;
     qInfo("bare QWebEngineView, first show: largest gap %lld ms own (%lld ms wall)", m_bareViewShowMs,
           m_bareViewShowWallMs);
 }

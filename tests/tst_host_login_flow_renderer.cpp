@@ -6,6 +6,7 @@
 // killer would) or hangs in a script that never yields. The view never keeps a dead page's code on
 // screen, loads a fresh page with a working web channel by itself, and counts a terminated renderer as a
 // failed load; the keyboard focus stays in the shell throughout.
+#include "engine_cost.h"
 #include "gui_heartbeat.h"
 #include "login_flow_host.h"
 #include "online_login_service.h"
@@ -48,11 +49,18 @@ private:
 
     LoginFlowHost m_host;
     ShellGuard* m_shell = nullptr;
+    // What the engine alone costs the GUI thread while a bare view shows the QR page.
+    PvoTest::EngineCost m_bareView;
 };
 
 void TestHostLoginFlowRenderer::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
+    // As the code is shown below: 2 s after the load, for 7 s.
+    m_bareView = PvoTest::bareViewShowingQrPage(2000, 7000);
+    QVERIFY(m_bareView.ownMs >= 0);
+    qInfo("bare view showing the QR page: largest gap %lld ms own (%lld ms wall)", m_bareView.ownMs,
+          m_bareView.wallMs);
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     m_shell = new ShellGuard(m_host.window(), this);
     QVERIFY(m_shell->focusLineEdit());
@@ -234,7 +242,7 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
     QVERIFY(pid);
 
     // While the code is shown the renderer is checked; a healthy one is left alone, at little cost to the
-    // GUI thread. (Measured once the frame's snapshots of the new code are taken.)
+    // GUI thread beyond the engine's own. (Measured once the frame's snapshots of the new code are taken.)
     QTest::qWait(2000);
     GuiHeartbeat heartbeat;
     heartbeat.start();
@@ -242,7 +250,7 @@ void TestHostLoginFlowRenderer::hungWithCodeShown()
     heartbeat.stop();
     qInfo("largest gap of the GUI thread with the code shown %lld ms own (%lld ms wall)",
           heartbeat.largestOwnGapMs(), heartbeat.largestWallGapMs());
-    PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), GuiHeartbeat::healthyBoundMs());
+    PVO_REAL_TIME_LESS(heartbeat.largestOwnGapMs(), GuiHeartbeat::healthyBoundMs() + m_bareView.ownMs);
     QCOMPARE(ShellGuard::renderProcessPid(m_host.content()), pid);
     QCOMPARE(m_host.title(), PvoTest::Hint::scanQrCode());
     QCOMPARE(m_host.lineCount(QtWarningMsg, QStringLiteral("Render process does not answer, end it, pid:"),
