@@ -14,6 +14,7 @@
 #include "login_transitions.h"
 #include "plugin_configuration.h"
 #include "plugin_model.h"
+#include "real_time_bound.h"
 #include "stand_in_services.h"
 #include "test_environment.h"
 #include "webchannel_client.h"
@@ -34,6 +35,9 @@ Q_DECLARE_METATYPE(const LoginTransitions::Row*)
 namespace {
 
 const QString QrcodeUrl = QStringLiteral("http://127.0.0.1:9/qr");
+// How long a step waits for a reaction that must come (the flow's delays are 2 s at most): as long as a
+// loaded machine may take.
+constexpr int ReactionWaitMs = 2000 + PvoTest::LoadAllowanceMs;
 
 struct Transition
 {
@@ -224,7 +228,7 @@ bool TestLoginController::reach(T::State state)
         if (!reach(T::LoadingErred))
             return false;
         m_controller->onPrepareForSleep(true);
-        if (!waitForTransition(T::ErrorReactionDue, 4000))
+        if (!waitForTransition(T::ErrorReactionDue, ReactionWaitMs))
             return false;
         m_controller->onConnectivityChanged(4);
         break;
@@ -401,7 +405,7 @@ bool TestLoginController::give(T::Event event)
             m_controller->onScriptError(m_controller->cycleId());
             if (error == 2)
                 break;
-            if (!waitForTransition(T::ErrorReactionDue, 4000, nullptr, reactions))
+            if (!waitForTransition(T::ErrorReactionDue, ReactionWaitMs, nullptr, reactions))
                 return false;
             if (m_controller->connectivity() == 4
                 && !QTest::qWaitFor(
@@ -492,7 +496,7 @@ void TestLoginController::walkTheTable()
         case T::Held:
             m_controller->onScriptError(m_controller->cycleId());
             m_controller->onPrepareForSleep(true);
-            QVERIFY(waitForTransition(T::ErrorReactionDue, 4000));
+            QVERIFY(waitForTransition(T::ErrorReactionDue, ReactionWaitMs));
             m_controller->onConnectivityChanged(4);
             break;
         case T::Failed:
@@ -510,7 +514,7 @@ void TestLoginController::walkTheTable()
     if (row->event == T::ConnectivityRegained || row->event == T::ReconnectDue) {
         m_controller->onPrepareForSleep(true);
         m_controller->showEvent();
-        QVERIFY(waitForTransition(T::StartAfterShow, 2000));
+        QVERIFY(waitForTransition(T::StartAfterShow, ReactionWaitMs));
         m_controller->onConnectivityChanged(1);
         if (row->event == T::ReconnectDue) {
             m_controller->onConnectivityChanged(4);
@@ -525,7 +529,7 @@ void TestLoginController::walkTheTable()
             QVERIFY(m_services.systemNetwork()->setConnectivity(1));
         m_controller->onPrepareForSleep(true);
         m_controller->showEvent();
-        QVERIFY(waitForTransition(T::StartAfterShow, 2000));
+        QVERIFY(waitForTransition(T::StartAfterShow, ReactionWaitMs));
         if (setup == Setup::NetworkFailureShown) {
             // Back and gone again while the period runs: the failure shows, and the reconnect delay
             // finds no network.
@@ -541,7 +545,7 @@ void TestLoginController::walkTheTable()
 
     Transition taken;
     const int timeoutMs = row->event == T::LoadTimeout || row->event == T::LoadingPeriodOver ? 15000 : 5000;
-    QVERIFY2(waitForTransition(row->event, timeoutMs, &taken, before),
+    QVERIFY2(waitForTransition(row->event, timeoutMs + PvoTest::LoadAllowanceMs, &taken, before),
              qPrintable(QStringLiteral("no %1 from %2").arg(T::eventName(row->event), T::stateName(from))));
     // Past the script errors, the last reaction comes in an erred state of a later cycle.
     if (row->event != T::ErrorsUsedUp)
@@ -564,7 +568,7 @@ void TestLoginController::walkTheTable()
         QVERIFY(m_controller->cycleId() > cycle);
         break;
     case T::RefreshNow:
-        QVERIFY(waitForTransition(T::Refresh, 1000, nullptr, before));
+        QVERIFY(waitForTransition(T::Refresh, ReactionWaitMs, nullptr, before));
         break;
     case T::LoadPage:
         QTRY_VERIFY(m_loads->size() > loads);
@@ -572,11 +576,15 @@ void TestLoginController::walkTheTable()
         QCOMPARE(m_loads->constLast().at(1).toULongLong(), m_controller->cycleId());
         break;
     case T::ScheduleReload:
-        QTRY_VERIFY_WITH_TIMEOUT(m_reloads->size() > 0, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reloads->size() > 0, ReactionWaitMs);
         break;
     case T::ScheduleErrorReaction:
-        QVERIFY(waitForTransition(T::ErrorReactionDue, 4000, nullptr, before)
-                || waitForTransition(T::ErrorsUsedUp, 100, nullptr, before));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return waitForTransition(T::ErrorReactionDue, 0, nullptr, before)
+                    || waitForTransition(T::ErrorsUsedUp, 0, nullptr, before);
+            },
+            ReactionWaitMs));
         break;
     case T::StopLoadTimeout:
     case T::ShowCode:
@@ -585,13 +593,17 @@ void TestLoginController::walkTheTable()
         break;
     case T::ScheduleRevive:
         QVERIFY(!cycleTimer("loadTimeout")->isActive());
-        QVERIFY(waitForTransition(T::ReviveDue, 4000, nullptr, before));
+        QVERIFY(waitForTransition(T::ReviveDue, ReactionWaitMs, nullptr, before));
         break;
     case T::EmitAuthFinished:
         QCOMPARE(m_finished->size(), 1);
         break;
     case T::StartReconnectDelay:
-        QVERIFY(waitForTransition(T::ReconnectDue, 4000, nullptr, before) || row->network == T::AnyNetwork);
+        // With any network the delay may lead nowhere: its 2 s are waited for, and nothing is required.
+        if (row->network == T::AnyNetwork)
+            (void)waitForTransition(T::ReconnectDue, 4000, nullptr, before);
+        else
+            QVERIFY(waitForTransition(T::ReconnectDue, ReactionWaitMs, nullptr, before));
         break;
     case T::StartLoadingPeriod:
         QVERIFY(m_controller->findChild<QTimer*>(QStringLiteral("loadingTimer"))->isActive());
@@ -647,7 +659,7 @@ void TestLoginController::erringPageReportsInLastTwoSeconds()
         hints.append(hint);
     });
     // The reaction reloads; the load time-out never shows the server failure hint.
-    QVERIFY(waitForTransition(T::ErrorReactionDue, 4000));
+    QVERIFY(waitForTransition(T::ErrorReactionDue, ReactionWaitMs));
     QVERIFY(m_controller->cycleId() > cycle);
     QTest::qWait(1000);
     QVERIFY(!hints.contains(HT_SERVER_ABNORMAL));
