@@ -76,6 +76,8 @@ private:
     // Gives event as the view or time would; false if it cannot.
     bool give(T::Event event);
     QList<Transition> transitions() const;
+    // Whether a transition on event was taken after the first after ones (the first such, into found).
+    bool findTransition(int event, int after, Transition* found = nullptr) const;
     bool waitForTransition(int event, int timeoutMs, Transition* found = nullptr, int after = 0);
     QTimer* cycleTimer(const char* name) const;
     static QList<T::State> concreteStates();
@@ -153,19 +155,24 @@ QList<Transition> TestLoginController::transitions() const
     return list;
 }
 
+bool TestLoginController::findTransition(int event, int after, Transition* found) const
+{
+    const QList<Transition> list = transitions();
+    for (int i = after; i < list.size(); ++i) {
+        if (list.at(i).event == event) {
+            if (found)
+                *found = list.at(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TestLoginController::waitForTransition(int event, int timeoutMs, Transition* found, int after)
 {
     return QTest::qWaitFor(
         [&] {
-            const QList<Transition> list = transitions();
-            for (int i = after; i < list.size(); ++i) {
-                if (list.at(i).event == event) {
-                    if (found)
-                        *found = list.at(i);
-                    return true;
-                }
-            }
-            return false;
+            return findTransition(event, after, found);
         },
         timeoutMs);
 }
@@ -581,8 +588,7 @@ void TestLoginController::walkTheTable()
     case T::ScheduleErrorReaction:
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return waitForTransition(T::ErrorReactionDue, 0, nullptr, before)
-                    || waitForTransition(T::ErrorsUsedUp, 0, nullptr, before);
+                return findTransition(T::ErrorReactionDue, before) || findTransition(T::ErrorsUsedUp, before);
             },
             ReactionWaitMs));
         break;
