@@ -53,17 +53,20 @@ private:
     QString administratorFile() const;
 
     LoginFlowHost m_host;
-    // What the engine alone costs the GUI thread while a bare view shows the QR page.
-    PvoTest::EngineCost m_bareView;
+    // What the engine alone costs the GUI thread while a bare view shows the QR page (perf runs).
+    PvoTest::EngineCost m_bareView { 0, 0 };
 };
 
 void TestHostFaultsCheck::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
-    m_bareView = PvoTest::bareViewShowingQrPage(2000, 3000);
-    QVERIFY(m_bareView.ownMs >= 0);
-    qInfo("bare view showing the QR page: largest gap %lld ms own (%lld ms wall)", m_bareView.ownMs,
-          m_bareView.wallMs);
+    // Only a perf run judges the bound it sets; a functional run logs the bound without it.
+    if (PvoTest::judgesRealTime()) {
+        m_bareView = PvoTest::bareViewShowingQrPage(2000, 3000);
+        QVERIFY(m_bareView.ownMs >= 0);
+        qInfo("bare view showing the QR page: largest gap %lld ms own (%lld ms wall)", m_bareView.ownMs,
+              m_bareView.wallMs);
+    }
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     QVERIFY(m_host.waitForQrCodeOrRefresh());
 }

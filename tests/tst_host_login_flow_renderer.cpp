@@ -49,18 +49,21 @@ private:
 
     LoginFlowHost m_host;
     ShellGuard* m_shell = nullptr;
-    // What the engine alone costs the GUI thread while a bare view shows the QR page.
-    PvoTest::EngineCost m_bareView;
+    // What the engine alone costs the GUI thread while a bare view shows the QR page (perf runs).
+    PvoTest::EngineCost m_bareView { 0, 0 };
 };
 
 void TestHostLoginFlowRenderer::initTestCase()
 {
     QVERIFY2(m_host.start(), qPrintable(m_host.errorString()));
-    // As the code is shown below: 2 s after the load, for 7 s.
-    m_bareView = PvoTest::bareViewShowingQrPage(2000, 7000);
-    QVERIFY(m_bareView.ownMs >= 0);
-    qInfo("bare view showing the QR page: largest gap %lld ms own (%lld ms wall)", m_bareView.ownMs,
-          m_bareView.wallMs);
+    // Only a perf run judges the bound it sets; a functional run logs the bound without it.
+    if (PvoTest::judgesRealTime()) {
+        // As the code is shown below: 2 s after the load, for 7 s.
+        m_bareView = PvoTest::bareViewShowingQrPage(2000, 7000);
+        QVERIFY(m_bareView.ownMs >= 0);
+        qInfo("bare view showing the QR page: largest gap %lld ms own (%lld ms wall)", m_bareView.ownMs,
+              m_bareView.wallMs);
+    }
     QVERIFY2(m_host.initAndShow(), qPrintable(m_host.errorString()));
     m_shell = new ShellGuard(m_host.window(), this);
     QVERIFY(m_shell->focusLineEdit());
